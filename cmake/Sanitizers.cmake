@@ -1,0 +1,10 @@
+# AddressSanitizer with leak checking and UndefinedBehaviorSanitizer, as one switch. Any report
+# aborts the process, so a test that trips one fails.
+add_library(rasterline_sanitizers INTERFACE)
+add_library(rasterline::sanitizers ALIAS rasterline_sanitizers)
+if(RASTERLINE_SANITIZE)
+  set(rasterline_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all
+                                -fno-omit-frame-pointer)
+  target_compile_options(rasterline_sanitizers INTERFACE ${rasterline_sanitize_flags})
+  target_link_options(rasterline_sanitizers INTERFACE ${rasterline_sanitize_flags})
+endif()

@@ -1,0 +1,90 @@
+#include "platform/Graphics.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+TColor DefaultSystemColor(TColor Color) {
+  switch (Color) {
+    case clBtnFace:
+      return static_cast<TColor>(0xF0F0F0);
+    case clWindowText:
+      return clBlack;
+    default:
+      return clBlack;
+  }
+}
+
+TSystemColorResolver SystemColorResolver = &DefaultSystemColor;
+
+std::size_t PixelCount(std::int32_t Width, std::int32_t Height) {
+  if (Width < 0 || Height < 0)
+    throw std::invalid_argument("TBitmap: width and height must not be negative, got " +
+                                std::to_string(Width) + " x " + std::to_string(Height));
+  return static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
+}
+
+}  // namespace
+
+TColor ColorToRGB(TColor Color) {
+  return IsSystemColor(Color) ? SystemColorResolver(Color) : Color;
+}
+
+void SetSystemColorResolver(TSystemColorResolver Resolver) {
+  SystemColorResolver = Resolver ? Resolver : &DefaultSystemColor;
+}
+
+TBitmap::TBitmap(std::int32_t AWidth, std::int32_t AHeight)
+    : FWidth(AWidth),
+      FHeight(AHeight),
+      FPixels(new std::uint32_t[PixelCount(AWidth, AHeight)]),
+      FCanvas(*this) {
+  std::fill_n(FPixels.get(), PixelCount(AWidth, AHeight), ToPixel(clWhite));
+}
+
+TColor TBitmap::Pixel(std::int32_t X, std::int32_t Y) const {
+  if (X < 0 || X >= FWidth || Y < 0 || Y >= FHeight)
+    throw std::out_of_range("TBitmap::Pixel: (" + std::to_string(X) + ", " + std::to_string(Y) +
+                            ") lies outside the " + std::to_string(FWidth) + " x " +
+                            std::to_string(FHeight) + " bitmap");
+  return static_cast<TColor>(
+      FPixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(FWidth) +
+              static_cast<std::size_t>(X)] &
+      0xFFFFFFu);
+}
+
+void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
+  // 64-bit edges keep the thickness arithmetic below free of overflow for any corners.
+  std::int64_t left = std::min(X1, X2), right = std::max(X1, X2);
+  std::int64_t top = std::min(Y1, Y2), bottom = std::max(Y1, Y2);
+  const std::int64_t clipLeft = std::max<std::int64_t>(left, 0);
+  const std::int64_t clipRight = std::min<std::int64_t>(right, Bitmap.Width());
+  const std::int64_t clipTop = std::max<std::int64_t>(top, 0);
+  const std::int64_t clipBottom = std::min<std::int64_t>(bottom, Bitmap.Height());
+  if (clipLeft >= clipRight || clipTop >= clipBottom) return;
+
+  const std::int64_t thickness = Pen.Style == psClear ? 0 : std::max(Pen.Width, 1);
+  const std::uint32_t pen = TBitmap::ToPixel(ColorToRGB(Pen.Color));
+  const std::uint32_t brush = TBitmap::ToPixel(ColorToRGB(Brush.Color));
+  const bool fill = Brush.Style == bsSolid;
+
+  // The inside, clipped; the outline columns are what lies between it and the clipped edges.
+  const std::int64_t innerLeft = std::clamp(left + thickness, clipLeft, clipRight);
+  const std::int64_t innerRight = std::clamp(right - thickness, innerLeft, clipRight);
+  const std::int64_t innerTop = top + thickness, innerBottom = bottom - thickness;
+
+  for (std::int64_t y = clipTop; y < clipBottom; ++y) {
+    std::uint32_t* row = Bitmap.ScanLine(static_cast<std::int32_t>(y));
+    if (y < innerTop || y >= innerBottom) {
+      std::fill(row + clipLeft, row + clipRight, pen);
+      continue;
+    }
+    std::fill(row + clipLeft, row + innerLeft, pen);
+    if (fill) std::fill(row + innerLeft, row + innerRight, brush);
+    std::fill(row + innerRight, row + clipRight, pen);
+  }
+  if (OnChange) OnChange();
+}

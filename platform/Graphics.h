@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/Types.h"
+
+enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
+enum TPenStyle : std::uint8_t { psSolid, psClear };
+// The pen's colour replaces the pixels below; no other raster operation is offered.
+enum TPenMode : std::uint8_t { pmCopy };
+
+struct TBrush {
+  TBrushStyle Style = bsSolid;
+  TColor Color = clWhite;
+};
+
+struct TPen {
+  TPenStyle Style = psSolid;
+  TColor Color = clBlack;
+  // The outline is drawn this many pixels thick, inside the rectangle; values below 1 mean 1.
+  std::int32_t Width = 1;
+  TPenMode Mode = pmCopy;
+};
+
+// Resolves a system colour to RGB; an RGB colour is returned as it is. The window system
+// installs its own resolver; until then fixed neutral values stand in.
+TColor ColorToRGB(TColor Color);
+using TSystemColorResolver = TColor (*)(TColor SystemColor);
+void SetSystemColorResolver(TSystemColorResolver Resolver);
+
+class TBitmap;
+
+// Draws on the pixels of one bitmap.
+class TCanvas {
+ public:
+  explicit TCanvas(TBitmap& ABitmap) : Bitmap(ABitmap) {}
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  TBrush Brush;
+  TPen Pen;
+  // Called after every drawing operation, so that whoever shows the bitmap can show it again.
+  std::function<void()> OnChange;
+
+  // Outlines the rectangle X1..X2-1, Y1..Y2-1 with the pen and fills its inside with the
+  // brush, clipped to the bitmap. Swapped corners are put in order; an empty rectangle draws
+  // nothing.
+  void Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2);
+
+ private:
+  TBitmap& Bitmap;
+};
+
+// Owns Width x Height 32-bit pixels, row by row from the top, each 0xFFRRGGBB. A new bitmap
+// is white.
+class TBitmap {
+ public:
+  TBitmap(std::int32_t AWidth, std::int32_t AHeight);
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  std::int32_t Width() const { return FWidth; }
+  std::int32_t Height() const { return FHeight; }
+  TCanvas& Canvas() { return FCanvas; }
+  // The RGB colour of one pixel; throws std::out_of_range off the bitmap.
+  TColor Pixel(std::int32_t X, std::int32_t Y) const;
+
+  // The pixel memory, FWidth pixels per row with no padding, for a window system to show.
+  const std::uint32_t* Bits() const { return FPixels.get(); }
+  std::uint32_t* ScanLine(std::int32_t Y) {
+    return FPixels.get() + static_cast<std::ptrdiff_t>(Y) * FWidth;
+  }
+
+  static constexpr std::uint32_t ToPixel(TColor Color) { return 0xFF000000u | (Color & 0xFFFFFFu); }
+
+ private:
+  std::int32_t FWidth;
+  std::int32_t FHeight;
+  std::unique_ptr<std::uint32_t[]> FPixels;
+  TCanvas FCanvas;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+// A cell coordinate or a pixel position.
+struct TPoint {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+
+  friend constexpr bool operator==(TPoint, TPoint) = default;
+};
+
+// A 24-bit RGB colour, 0xRRGGBB, or a system colour that the window system resolves when it
+// paints. System colours carry SystemColorFlag so that no RGB value can be mistaken for one.
+enum TColor : std::uint32_t {
+  clBlack = 0x000000,
+  clWhite = 0xFFFFFF,
+  clBtnFace = 0xFF00000F,
+  clWindowText = 0xFF000008,
+};
+
+inline constexpr std::uint32_t SystemColorFlag = 0xFF000000;
+
+constexpr bool IsSystemColor(TColor Color) { return (Color & SystemColorFlag) == SystemColorFlag; }
+
+enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+
+enum TShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+
+// The modifier keys and mouse buttons held during a mouse event, as a small set.
+class TShiftState {
+ public:
+  constexpr TShiftState() = default;
+  constexpr TShiftState(std::initializer_list<TShiftStateItem> Items) {
+    for (TShiftStateItem item : Items) Include(item);
+  }
+
+  constexpr bool Contains(TShiftStateItem Item) const { return (Bits & Bit(Item)) != 0; }
+  constexpr bool Empty() const { return Bits == 0; }
+  constexpr TShiftState& Include(TShiftStateItem Item) {
+    Bits = static_cast<std::uint8_t>(Bits | Bit(Item));
+    return *this;
+  }
+  constexpr TShiftState& Exclude(TShiftStateItem Item) {
+    Bits = static_cast<std::uint8_t>(Bits & ~Bit(Item));
+    return *this;
+  }
+
+  friend constexpr bool operator==(TShiftState, TShiftState) = default;
+
+ private:
+  static constexpr std::uint8_t Bit(TShiftStateItem Item) {
+    return static_cast<std::uint8_t>(1u << Item);
+  }
+
+  std::uint8_t Bits = 0;
+};
+
+// Rounds toward negative infinity, saturating at the limits of a signed 32-bit integer so that
+// no argument can make the conversion undefined. NaN gives 0.
+std::int32_t Floor(double X);
