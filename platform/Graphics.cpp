@@ -29,6 +29,17 @@ std::size_t PixelCount(std::int32_t Width, std::int32_t Height) {
 
 }  // namespace
 
+const TPropertyInfo* TFont::FindProperty(std::string_view Name) const {
+  static constexpr TPropertyInfo Properties[] = {
+      Property<&TFont::SetCharset>("Charset", TPropertyKind::Charset),
+      Property<&TFont::SetColor>("Color", TPropertyKind::Color),
+      Property<&TFont::SetHeight>("Height", TPropertyKind::Integer),
+      Property<&TFont::SetName>("Name", TPropertyKind::String),
+      Property<&TFont::SetStyle>("Style", TPropertyKind::FontStyles),
+  };
+  return FindIn(Properties, Name);
+}
+
 TColor ColorToRGB(TColor Color) {
   return IsSystemColor(Color) ? SystemColorResolver(Color) : Color;
 }

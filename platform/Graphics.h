@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "platform/Classes.h"
 #include "platform/Types.h"
 
 enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
@@ -29,6 +31,33 @@ struct TPen {
 TColor ColorToRGB(TColor Color);
 using TSystemColorResolver = TColor (*)(TColor SystemColor);
 void SetSystemColorResolver(TSystemColorResolver Resolver);
+
+// A font as the form description stores it. Nothing in the program draws text; the window
+// keeps the font for what it may show.
+class TFont : public TPersistent {
+ public:
+  std::string_view ClassName() const override { return "TFont"; }
+  const TPropertyInfo* FindProperty(std::string_view Name) const override;
+
+  TFontCharset Charset() const { return FCharset; }
+  void SetCharset(TFontCharset Value) { FCharset = Value; }
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value) { FColor = Value; }
+  // Negative: the character height in pixels; positive: the cell height.
+  std::int32_t Height() const { return FHeight; }
+  void SetHeight(std::int32_t Value) { FHeight = Value; }
+  const std::string& Name() const { return FName; }
+  void SetName(std::string Value) { FName = std::move(Value); }
+  TFontStyles Style() const { return FStyle; }
+  void SetStyle(TFontStyles Value) { FStyle = Value; }
+
+ private:
+  TFontCharset FCharset = DEFAULT_CHARSET;
+  TColor FColor = clWindowText;
+  std::int32_t FHeight = -11;
+  std::string FName = "Sans Serif";
+  TFontStyles FStyle;
+};
 
 class TBitmap;
 

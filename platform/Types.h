@@ -28,34 +28,39 @@ enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
 
 enum TShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 
-// The modifier keys and mouse buttons held during a mouse event, as a small set.
-class TShiftState {
+// A set of up to 32 enumerators of a small enumeration, stored as bits.
+template <class TElement>
+class TSet {
  public:
-  constexpr TShiftState() = default;
-  constexpr TShiftState(std::initializer_list<TShiftStateItem> Items) {
-    for (TShiftStateItem item : Items) Include(item);
+  constexpr TSet() = default;
+  constexpr TSet(std::initializer_list<TElement> Items) {
+    for (TElement item : Items) Include(item);
   }
 
-  constexpr bool Contains(TShiftStateItem Item) const { return (Bits & Bit(Item)) != 0; }
+  constexpr bool Contains(TElement Item) const { return (Bits & Bit(Item)) != 0; }
   constexpr bool Empty() const { return Bits == 0; }
-  constexpr TShiftState& Include(TShiftStateItem Item) {
-    Bits = static_cast<std::uint8_t>(Bits | Bit(Item));
+  constexpr TSet& Include(TElement Item) {
+    Bits |= Bit(Item);
     return *this;
   }
-  constexpr TShiftState& Exclude(TShiftStateItem Item) {
-    Bits = static_cast<std::uint8_t>(Bits & ~Bit(Item));
+  constexpr TSet& Exclude(TElement Item) {
+    Bits &= ~Bit(Item);
     return *this;
   }
 
-  friend constexpr bool operator==(TShiftState, TShiftState) = default;
+  friend constexpr bool operator==(TSet, TSet) = default;
 
  private:
-  static constexpr std::uint8_t Bit(TShiftStateItem Item) {
-    return static_cast<std::uint8_t>(1u << Item);
+  static constexpr std::uint32_t Bit(TElement Item) {
+    return std::uint32_t{1} << static_cast<unsigned>(Item);
   }
 
-  std::uint8_t Bits = 0;
+  std::uint32_t Bits = 0;
 };
+
+// The modifier keys and mouse buttons held during a mouse event, and ssDouble for the second
+// press of a double-click.
+using TShiftState = TSet<TShiftStateItem>;
 
 // Rounds toward negative infinity, saturating at the limits of a signed 32-bit integer so that
 // no argument can make the conversion undefined. NaN gives 0.

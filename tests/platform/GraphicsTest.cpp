@@ -30,6 +30,8 @@ struct RectangleCase {
   std::vector<std::string> Expected;
 };
 
+void PrintTo(const RectangleCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
 class RectangleCoverage : public testing::TestWithParam<RectangleCase> {};
 
 TEST_P(RectangleCoverage, OutlinesWithThePenAndFillsWithTheBrush) {

@@ -22,7 +22,7 @@ TEST(Floor, SaturatesOutsideTheIntegerRange) {
   EXPECT_EQ(Floor(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
-TEST(TShiftState, HoldsEachItemOnItsOwn) {
+TEST(ShiftState, HoldsEachItemOnItsOwn) {
   TShiftState shift{ssLeft, ssDouble};
   EXPECT_TRUE(shift.Contains(ssLeft));
   EXPECT_TRUE(shift.Contains(ssDouble));

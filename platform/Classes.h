@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/Types.h"
+
+// The root of every class of the library and of the program.
+class TObject {
+ public:
+  TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift,
+                                       std::int32_t X, std::int32_t Y)>;
+
+enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TSet<TFontStyle>;
+enum TFontCharset : std::uint8_t {
+  ANSI_CHARSET = 0,
+  DEFAULT_CHARSET = 1,
+  SYMBOL_CHARSET = 2,
+  OEM_CHARSET = 255
+};
+
+// What a stored setting takes, so that the form reader can check a value before it is set.
+enum class TPropertyKind {
+  Integer,
+  String,
+  Boolean,
+  Color,
+  Charset,
+  FontStyles,
+  NotifyEvent,
+  MouseEvent,
+  Object
+};
+
+using TPropertyValue = std::variant<std::int32_t, std::string, bool, TColor, TFontCharset,
+                                    TFontStyles, TNotifyEvent, TMouseEvent>;
+
+class TPersistent;
+
+// One stored setting of a class: its name, the kind of value it takes, and how to set it (or,
+// for a setting that is an object of its own, such as a font, how to reach that object).
+struct TPropertyInfo {
+  std::string_view Name;
+  TPropertyKind Kind;
+  void (*Set)(TPersistent& Instance, const TPropertyValue& Value) = nullptr;
+  TPersistent& (*Object)(TPersistent& Instance) = nullptr;
+};
+
+namespace PropertyDetail {
+template <auto Method>
+struct TSetterTraits;
+template <class TClass, class TArgument, void (TClass::*Method)(TArgument)>
+struct TSetterTraits<Method> {
+  using Class = TClass;
+  using Value = std::remove_cvref_t<TArgument>;
+};
+template <auto Method>
+void Invoke(TPersistent& Instance, const TPropertyValue& Value) {
+  using Traits = TSetterTraits<Method>;
+  (static_cast<typename Traits::Class&>(Instance).*Method)(std::get<typename Traits::Value>(Value));
+}
+}  // namespace PropertyDetail
+
+// A setting set through a setter method; the setter's argument type must be the alternative
+// of TPropertyValue that Kind converts to.
+template <auto Setter>
+constexpr TPropertyInfo Property(std::string_view Name, TPropertyKind Kind) {
+  return {Name, Kind, &PropertyDetail::Invoke<Setter>, nullptr};
+}
+
+// Anything whose settings the form description can hold.
+class TPersistent : public TObject {
+ public:
+  virtual std::string_view ClassName() const = 0;
+  // The stored setting called Name, looked up through the class and its ancestors, or null.
+  virtual const TPropertyInfo* FindProperty(std::string_view Name) const;
+};
+
+// Finds Name in a class's own table of settings.
+const TPropertyInfo* FindIn(std::span<const TPropertyInfo> Table, std::string_view Name);
+
+// A named part of the program that owns the components made with it as owner.
+class TComponent : public TPersistent {
+ public:
+  explicit TComponent(TComponent* AOwner) : FOwner(AOwner) {}
+
+  TComponent* Owner() const { return FOwner; }
+  const std::string& Name() const { return FName; }
+  void SetName(std::string AName) { FName = std::move(AName); }
+
+  // Takes ownership of a component whose owner is this one.
+  TComponent& InsertComponent(std::unique_ptr<TComponent> Component);
+  void RemoveComponent(const TComponent& Component);
+  std::span<const std::unique_ptr<TComponent>> Components() const { return FComponents; }
+  TComponent* FindComponent(std::string_view Name) const;
+
+ private:
+  TComponent* FOwner;
+  std::string FName;
+  std::vector<std::unique_ptr<TComponent>> FComponents;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/Classes.h"
+#include "platform/Graphics.h"
+#include "platform/Types.h"
+
+class TForm;
+
+// A rectangle on a form, in the form's client coordinates.
+class TControl : public TComponent {
+ public:
+  using TComponent::TComponent;
+
+  const TPropertyInfo* FindProperty(std::string_view Name) const override;
+
+  std::int32_t Left() const { return FLeft; }
+  std::int32_t Top() const { return FTop; }
+  std::int32_t Width() const { return FWidth; }
+  std::int32_t Height() const { return FHeight; }
+  void SetLeft(std::int32_t Value);
+  void SetTop(std::int32_t Value);
+  void SetWidth(std::int32_t Value);
+  void SetHeight(std::int32_t Value);
+  bool Contains(std::int32_t X, std::int32_t Y) const;
+
+  // The form that shows this control; the form itself has none.
+  TForm* Parent() const { return FParent; }
+  void SetParent(TForm* AParent) { FParent = AParent; }
+
+  // Asks the window, if there is one, to show the control again.
+  void Invalidate();
+
+  // A press or release in this control's own coordinates, as the form dispatches it.
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+
+ protected:
+  // Called after the position or size changed.
+  virtual void BoundsChanged();
+
+ private:
+  std::int32_t FLeft = 0;
+  std::int32_t FTop = 0;
+  std::int32_t FWidth = 0;
+  std::int32_t FHeight = 0;
+  TForm* FParent = nullptr;
+};
+
+// Shows a bitmap at its top-left corner, unscaled and cut off at its bounds, and reports presses
+// over it.
+class TImage : public TControl {
+ public:
+  using TControl::TControl;
+
+  std::string_view ClassName() const override { return "TImage"; }
+  const TPropertyInfo* FindProperty(std::string_view Name) const override;
+
+  // On first use makes a bitmap of the control's current size and returns its canvas; later
+  // uses return the same canvas. Whatever is drawn on it is shown on the next repaint.
+  TCanvas& Canvas();
+  // The bitmap behind the canvas, or null before the canvas was first used.
+  const TBitmap* Picture() const { return FPicture.get(); }
+
+  TMouseEvent OnMouseDown;
+  void SetOnMouseDown(TMouseEvent Handler) { OnMouseDown = std::move(Handler); }
+
+  void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
+
+ private:
+  std::unique_ptr<TBitmap> FPicture;
+};

@@ -1,0 +1,113 @@
+#include "platform/qt/QtFormWindow.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QWindow>
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/qt/QtTranslate.h"
+
+namespace {
+
+QRect Bounds(const TControl& Control) {
+  return {Control.Left(), Control.Top(), Control.Width(), Control.Height()};
+}
+
+}  // namespace
+
+TQtFormWindow::TQtFormWindow(TForm& AForm) : Form(AForm) {
+  // Every pixel is painted below, so Qt need not clear the background first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  SettingsChanged();
+}
+
+void TQtFormWindow::Show() {
+  PlaceWindow();
+  show();
+  FitToFrame();
+}
+
+void TQtFormWindow::SettingsChanged() {
+  setWindowTitle(QString::fromStdString(Form.Caption()));
+  if (isVisible()) PlaceWindow();
+  update();
+}
+
+void TQtFormWindow::Invalidate(const TControl& Control) {
+  const QRect bounds = Bounds(Control);
+  if (Pending.contains(bounds)) return;
+  Pending |= bounds;
+  update(bounds);
+}
+
+// The form's bounds are the outer ones. Until the window system reports the frame, the client
+// area takes the whole size; FitToFrame takes the frame off once it is known.
+void TQtFormWindow::PlaceWindow() {
+  move(Form.Left(), Form.Top());
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  resize(Form.Width() - frame.left() - frame.right(), Form.Height() - frame.top() - frame.bottom());
+}
+
+void TQtFormWindow::FitToFrame() {
+  if (FrameFitted || !windowHandle() || windowHandle()->frameMargins().isNull()) return;
+  FrameFitted = true;
+  PlaceWindow();
+}
+
+bool TQtFormWindow::event(QEvent* Event) {
+  // A window manager reports the frame only after it has framed the window.
+  if (!FrameFitted && (Event->type() == QEvent::Move || Event->type() == QEvent::Resize ||
+                       Event->type() == QEvent::Show))
+    FitToFrame();
+  return QWidget::event(Event);
+}
+
+void TQtFormWindow::paintEvent(QPaintEvent* Event) {
+  Pending = QRect();
+  QPainter painter(this);
+  QRegion face = Event->region();
+  for (const TControl* control : Form.Controls()) {
+    const auto* image = dynamic_cast<const TImage*>(control);
+    if (!image || !image->Picture() || image->Picture()->Width() == 0 ||
+        image->Picture()->Height() == 0)
+      continue;
+    const TBitmap& bitmap = *image->Picture();
+    // The bitmap's own memory, shown where it lies: no copy, no scaling in logical pixels,
+    // and at any device pixel ratio each pixel a whole block of device pixels.
+    const QImage pixels(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(),
+                        bitmap.Height(), qsizetype{bitmap.Width()} * 4, QImage::Format_RGB32);
+    const QRect shown =
+        Bounds(*image) & QRect(image->Left(), image->Top(), bitmap.Width(), bitmap.Height());
+    painter.setClipRect(shown);
+    painter.drawImage(QRect(image->Left(), image->Top(), bitmap.Width(), bitmap.Height()), pixels);
+    face -= shown;
+  }
+  painter.setClipping(false);
+  const QColor color = ToQColor(Form.Color());
+  for (const QRect& rect : face) painter.fillRect(rect, color);
+}
+
+void TQtFormWindow::Press(QMouseEvent* Event, bool Double) {
+  const std::optional<TMouseButton> button = ToMouseButton(Event->button());
+  if (!button) return;
+  TShiftState shift = ToShiftState(Event->modifiers(), Event->buttons());
+  if (Double) shift.Include(ssDouble);
+  // Floor, not rounding: at a fractional device pixel ratio a position inside a logical pixel
+  // belongs to that pixel.
+  Form.MouseDown(*button, shift, Floor(Event->position().x()), Floor(Event->position().y()));
+}
+
+void TQtFormWindow::mousePressEvent(QMouseEvent* Event) { Press(Event, false); }
+
+void TQtFormWindow::mouseDoubleClickEvent(QMouseEvent* Event) { Press(Event, true); }
+
+void TQtFormWindow::mouseReleaseEvent(QMouseEvent* Event) {
+  const std::optional<TMouseButton> button = ToMouseButton(Event->button());
+  if (!button) return;
+  Form.MouseUp(*button, ToShiftState(Event->modifiers(), Event->buttons()),
+               Floor(Event->position().x()), Floor(Event->position().y()));
+}

@@ -1,0 +1,88 @@
+#include "platform/qt/QtWindowSystem.h"
+
+#include <QApplication>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/qt/QtFormWindow.h"
+#include "platform/qt/QtTranslate.h"
+
+namespace {
+
+std::string Environment(const char* Name) {
+  const char* value = std::getenv(Name);
+  return value ? value : "";
+}
+
+std::string DisplayDescription() {
+  const std::string x11 = Environment("DISPLAY"), wayland = Environment("WAYLAND_DISPLAY");
+  if (x11.empty() && wayland.empty()) return "no display is set (DISPLAY and WAYLAND_DISPLAY)";
+  std::string description;
+  if (!x11.empty()) description = "DISPLAY " + x11;
+  if (!wayland.empty())
+    description += (description.empty() ? "" : ", ") + ("WAYLAND_DISPLAY " + wayland);
+  return description;
+}
+
+// While the application object connects to the display Qt's messages are held back; a fatal
+// one, which Qt would follow with an abort, becomes one line and a plain failure instead.
+std::vector<std::pair<QtMsgType, QString>>* HeldMessages = nullptr;
+
+void StartupMessageHandler(QtMsgType Type, const QMessageLogContext&, const QString& Message) {
+  if (Type == QtFatalMsg) {
+    std::fprintf(stderr, "rasterline: cannot open a window: the display does not answer (%s)\n",
+                 DisplayDescription().c_str());
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+  }
+  if (HeldMessages) HeldMessages->emplace_back(Type, Message);
+}
+
+class TQtWindowSystem final : public TWindowSystem {
+ public:
+  ~TQtWindowSystem() override { SetSystemColorResolver(nullptr); }
+
+  void Initialize() override {
+    if (!QApplication::instance()) {
+      // A platform named outright is Qt's to open; otherwise there must be a display to try.
+      if (Environment("QT_QPA_PLATFORM").empty() && Environment("DISPLAY").empty() &&
+          Environment("WAYLAND_DISPLAY").empty())
+        throw EWindowSystemError("cannot open a window: " + DisplayDescription());
+      std::vector<std::pair<QtMsgType, QString>> held;
+      HeldMessages = &held;
+      const QtMessageHandler previous = qInstallMessageHandler(&StartupMessageHandler);
+      OwnedApplication = std::make_unique<QApplication>(ArgumentCount, Arguments);
+      qInstallMessageHandler(previous);
+      HeldMessages = nullptr;
+      for (const auto& [type, message] : held)
+        qt_message_output(type, QMessageLogContext(), message);
+    }
+    SetSystemColorResolver(&QtSystemColor);
+  }
+
+  std::unique_ptr<TFormPeer> CreatePeer(TForm& Form) override {
+    return std::make_unique<TQtFormWindow>(Form);
+  }
+
+  int Run(TForm&) override { return QApplication::exec(); }
+
+ private:
+  // The program takes no arguments; Qt is given its name alone.
+  static inline char ProgramName[] = "rasterline";
+  static inline char* Arguments[] = {ProgramName, nullptr};
+  static inline int ArgumentCount = 1;
+  std::unique_ptr<QApplication> OwnedApplication;
+};
+
+}  // namespace
+
+std::unique_ptr<TWindowSystem> CreateQtWindowSystem() {
+  return std::make_unique<TQtWindowSystem>();
+}

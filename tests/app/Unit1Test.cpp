@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "tests/support/Printers.h"
+
+namespace {
+
+// Where the image lies in the window's client area.
+constexpr std::int32_t ImageLeft = 16, ImageTop = 16;
+
+class Unit1Test : public testing::Test {
+ protected:
+  void SetUp() override { App.CreateForm(Form1); }
+  void TearDown() override { Form1 = nullptr; }
+
+  std::set<std::pair<std::int32_t, std::int32_t>> Marked() const {
+    std::set<std::pair<std::int32_t, std::int32_t>> marked;
+    for (std::int32_t y = 0; y < Raster->Rows(); ++y)
+      for (std::int32_t x = 0; x < Raster->Cols(); ++x)
+        if (Raster->Cells()[static_cast<std::size_t>(Raster->CellIndex(x, y))])
+          marked.insert({x, y});
+    return marked;
+  }
+
+  TApplication App;
+};
+
+TEST_F(Unit1Test, CreateLeavesAnEmptyGridOnAFiveHundredPixelImage) {
+  ASSERT_NE(Form1, nullptr);
+  EXPECT_EQ(App.MainForm(), Form1);
+  EXPECT_EQ(ClickCount, 0);
+  EXPECT_TRUE(Form1->DoubleBuffered());
+  ASSERT_NE(Form1->Image1, nullptr);
+  EXPECT_EQ(Form1->Image1->Width(), ImageSize);
+  EXPECT_EQ(Form1->Image1->Height(), ImageSize);
+  const TBitmap* picture = Form1->Image1->Picture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->Width(), 500);
+  EXPECT_EQ(picture->Height(), 500);
+  EXPECT_TRUE(Marked().empty());
+
+  TBitmap expected(500, 500);
+  TRaster(50, 50).Draw(expected.Canvas());
+  EXPECT_TRUE(std::equal(picture->Bits(), picture->Bits() + 500 * 500, expected.Bits()));
+  // The bottom-right corner is painted: no unpainted strip of the stored 505 x 505 size.
+  EXPECT_EQ(picture->Pixel(499, 499), clBlack);
+  EXPECT_EQ(picture->Pixel(498, 498), clWhite);
+}
+
+TEST_F(Unit1Test, TheDescriptionsSettingsLandWhereTheyBelong) {
+  EXPECT_EQ(Form1->Name(), "Form1");
+  EXPECT_EQ(Form1->Left(), 192);
+  EXPECT_EQ(Form1->Top(), 112);
+  EXPECT_EQ(Form1->Width(), 535);
+  EXPECT_EQ(Form1->Height(), 559);
+  EXPECT_EQ(Form1->Caption(), "Form1");
+  EXPECT_EQ(Form1->Color(), clBtnFace);
+  EXPECT_EQ(Form1->Font().Charset(), DEFAULT_CHARSET);
+  EXPECT_EQ(Form1->Font().Color(), clWindowText);
+  EXPECT_EQ(Form1->Font().Height(), -11);
+  EXPECT_EQ(Form1->Font().Name(), "MS Sans Serif");
+  EXPECT_TRUE(Form1->Font().Style().Empty());
+  EXPECT_FALSE(Form1->OldCreateOrder());
+  EXPECT_EQ(Form1->PixelsPerInch(), 96);
+  EXPECT_EQ(Form1->TextHeight(), 13);
+  EXPECT_TRUE(static_cast<bool>(Form1->OnCreate));
+  EXPECT_EQ(Form1->Image1->Name(), "Image1");
+  EXPECT_EQ(Form1->Image1->Left(), 16);
+  EXPECT_EQ(Form1->Image1->Top(), 16);
+  EXPECT_TRUE(static_cast<bool>(Form1->Image1->OnMouseDown));
+  ASSERT_EQ(Form1->Controls().size(), 1u);
+  EXPECT_EQ(Form1->Controls()[0], Form1->Image1);
+}
+
+// One pointer event as the window hands it to the form, at a position in image pixels.
+struct TEvent {
+  enum { Down, Up } Kind;
+  TMouseButton Button;
+  TShiftState Shift;
+  std::int32_t X, Y;
+};
+
+TEvent Down(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) {
+  return {TEvent::Down, Button, Shift, X, Y};
+}
+TEvent Up(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) {
+  return {TEvent::Up, Button, Shift, X, Y};
+}
+// A whole click of one button, with nothing else held but Extra.
+std::vector<TEvent> Click(TMouseButton Button, std::int32_t X, std::int32_t Y,
+                          TShiftState Extra = {}) {
+  const TShiftStateItem held = Button == mbLeft ? ssLeft : Button == mbRight ? ssRight : ssMiddle;
+  TShiftState down = Extra;
+  down.Include(held);
+  return {Down(Button, down, X, Y), Up(Button, Extra, X, Y)};
+}
+// Both clicks of a double-click, the second press carrying ssDouble.
+std::vector<TEvent> DoubleClick(TMouseButton Button, std::int32_t X, std::int32_t Y) {
+  std::vector<TEvent> events = Click(Button, X, Y);
+  std::vector<TEvent> second = Click(Button, X, Y, {});
+  second[0].Shift.Include(ssDouble);
+  events.insert(events.end(), second.begin(), second.end());
+  return events;
+}
+
+std::vector<TEvent> Join(std::initializer_list<std::vector<TEvent>> Parts) {
+  std::vector<TEvent> all;
+  for (const auto& part : Parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+struct TSequence {
+  const char* Name;
+  std::vector<TEvent> Events;
+  std::set<std::pair<std::int32_t, std::int32_t>> Marked;
+  std::int32_t ClickCount;
+};
+
+void PrintTo(const TSequence& Sequence, std::ostream* Out) { *Out << Sequence.Name; }
+
+std::set<std::pair<std::int32_t, std::int32_t>> Row(std::int32_t From, std::int32_t To,
+                                                    std::int32_t Y) {
+  std::set<std::pair<std::int32_t, std::int32_t>> cells;
+  for (std::int32_t x = From; x <= To; ++x) cells.insert({x, Y});
+  return cells;
+}
+
+class PressSequence : public Unit1Test, public testing::WithParamInterface<TSequence> {};
+
+TEST_P(PressSequence, LeavesExactlyTheseCellsMarked) {
+  const TSequence& sequence = GetParam();
+  for (const TEvent& e : sequence.Events) {
+    if (e.Kind == TEvent::Down)
+      Form1->MouseDown(e.Button, e.Shift, e.X + ImageLeft, e.Y + ImageTop);
+    else
+      Form1->MouseUp(e.Button, e.Shift, e.X + ImageLeft, e.Y + ImageTop);
+  }
+  EXPECT_EQ(Marked(), sequence.Marked);
+  EXPECT_EQ(ClickCount, sequence.ClickCount);
+
+  // The picture on the image is the grid's own, repainted after the last press.
+  TBitmap expected(500, 500);
+  Raster->Draw(expected.Canvas());
+  const TBitmap& picture = *Form1->Image1->Picture();
+  EXPECT_TRUE(std::equal(picture.Bits(), picture.Bits() + 500 * 500, expected.Bits()));
+}
+
+const TShiftState LeftHeld{ssLeft};
+const TShiftState RightHeld{ssRight};
+const TShiftState BothHeld{ssLeft, ssRight};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, PressSequence,
+    testing::Values(
+        TSequence{"TypicalLine",
+                  Join({Click(mbLeft, 25, 495), Click(mbLeft, 75, 475)}),
+                  {{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}},
+                  0},
+        TSequence{"NextPressStartsANewLine",
+                  Join({Click(mbLeft, 25, 495), Click(mbLeft, 75, 475), Click(mbLeft, 5, 5)}),
+                  {{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {0, 49}},
+                  1},
+        TSequence{"SameCellTwice", Join({Click(mbLeft, 3, 3), Click(mbLeft, 8, 8)}), {{0, 49}}, 0},
+        TSequence{"NeighboursSideways",
+                  Join({Click(mbLeft, 255, 255), Click(mbLeft, 265, 255)}),
+                  {{25, 24}, {26, 24}},
+                  0},
+        TSequence{"NeighboursDiagonally",
+                  Join({Click(mbLeft, 255, 255), Click(mbLeft, 265, 245)}),
+                  {{25, 24}, {26, 25}},
+                  0},
+        TSequence{"LineAcrossMarkedCellsKeepsThem",
+                  Join({Click(mbLeft, 5, 495), Click(mbLeft, 5, 495), Click(mbLeft, 5, 495),
+                        Click(mbLeft, 35, 495)}),
+                  Row(0, 3, 0), 0},
+        TSequence{"RightAndMiddleCountTheSame",
+                  Join({Click(mbRight, 25, 495), Click(mbMiddle, 75, 475)}),
+                  {{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}},
+                  0},
+        TSequence{"ModifiersCountTheSame",
+                  Join({Click(mbLeft, 25, 495, {ssShift}), Click(mbRight, 75, 475, {ssCtrl}),
+                        Click(mbMiddle, 495, 5, {ssAlt})}),
+                  {{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {49, 49}},
+                  1},
+        TSequence{
+            "DoubleClickAwaitingStartIsAWholePair", DoubleClick(mbLeft, 255, 255), {{25, 24}}, 0},
+        TSequence{"DoubleClickAwaitingEndEndsAndStarts",
+                  Join({Click(mbLeft, 5, 245), DoubleClick(mbRight, 45, 245)}), Row(0, 4, 25), 1},
+        TSequence{"LeftCaptureDeliversAnotherButtonOffTheImage",
+                  {Down(mbLeft, LeftHeld, 405, 255), Down(mbRight, BothHeld, 605, 255),
+                   Up(mbRight, LeftHeld, 605, 255), Up(mbLeft, {}, 605, 255)},
+                  Row(40, 49, 24),
+                  0},
+        TSequence{"LeftCaptureDeliversAboveAndLeftOfTheWindow",
+                  {Down(mbLeft, LeftHeld, 25, 25), Down(mbMiddle, {ssLeft, ssMiddle}, -95, -95)},
+                  {{2, 47}, {1, 48}, {0, 49}},
+                  0},
+        TSequence{"RightHeldThenLeftOffTheImageDoesNothing",
+                  {Down(mbRight, RightHeld, 405, 255), Down(mbLeft, BothHeld, 605, 255),
+                   Up(mbLeft, RightHeld, 605, 255), Up(mbRight, {}, 605, 255)},
+                  {{40, 24}},
+                  1},
+        TSequence{
+            "PressBesideTheImageDoesNothing",
+            Join({Click(mbLeft, -11, -11), Click(mbRight, 505, 100), Click(mbLeft, 100, 510)}),
+            {},
+            0},
+        TSequence{"LeftHeldBesideTheImageKeepsOtherPressesOff",
+                  {Down(mbLeft, LeftHeld, -11, 100), Down(mbRight, BothHeld, 100, 100)},
+                  {},
+                  0},
+        TSequence{"CaptureEndsWithTheLeftRelease",
+                  Join({Click(mbLeft, 405, 255), Click(mbRight, 605, 255)}),
+                  {{40, 24}},
+                  1},
+        TSequence{"CaptureWithoutTheLeftHeldIsStale",
+                  {Down(mbLeft, LeftHeld, 405, 255), Down(mbRight, RightHeld, 605, 255)},
+                  {{40, 24}},
+                  1}),
+    [](const testing::TestParamInfo<TSequence>& p) { return p.param.Name; });
+
+}  // namespace
