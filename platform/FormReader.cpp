@@ -1,5 +1,6 @@
 #include "platform/FormReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -140,7 +141,7 @@ void TReader::Read() {
   bool finished = false;
   std::int32_t rootEnd = 0;
   std::size_t position = 0;
-  while (position <= FText.size()) {
+  while (position < FText.size()) {
     const std::size_t newline = FText.find('\n', position);
     std::string_view line = FText.substr(
         position, newline == std::string_view::npos ? std::string_view::npos : newline - position);
@@ -176,7 +177,10 @@ void TReader::Read() {
     FLine = FOpen.back().second;
     Fail("the object begun here has no 'end'");
   }
-  if (!finished) Fail("the description holds no form");
+  if (!finished) {
+    FLine = std::max(FLine, 1);
+    Fail("the description holds no form");
+  }
   FLine = rootEnd;
   for (const TPublished::TField& field : FRoot.Published().Fields())
     if (!field.IsBound(FRoot))
