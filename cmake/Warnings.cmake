@@ -6,3 +6,8 @@ target_compile_options(rasterline_warnings INTERFACE -Wall -Wextra -Wpedantic -W
 if(RASTERLINE_WARNINGS_AS_ERRORS)
   target_compile_options(rasterline_warnings INTERFACE -Werror)
 endif()
+# GCC 12 reports -Wrestrict inside libstdc++ for ordinary string concatenation at -O3 (a known
+# false positive of that release), so the check is left to other compilers there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(rasterline_warnings INTERFACE -Wno-restrict)
+endif()

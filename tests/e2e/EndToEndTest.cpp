@@ -1,0 +1,401 @@
+// The real program in a real X server: pointer events through XTest, pixels read back from the
+// screen and compared with the picture the grid paints for the cells a case expects.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "grid/Raster.h"
+#include "linewalk/WalkLine.h"
+#include "tests/e2e/Png.h"
+#include "tests/e2e/Process.h"
+#include "tests/e2e/XSession.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using TCells = std::set<std::pair<std::int32_t, std::int32_t>>;
+
+constexpr int ImageSize = 500;
+constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;
+constexpr unsigned Left = 1, Middle = 2, Right = 3;
+
+// The environment every run gets: X11 pinned, and nothing of the caller's desktop that would
+// change Qt's theme or scaling.
+TProcess::TEnvironment ProgramEnvironment(const std::string& Display) {
+  return {{"DISPLAY", Display},
+          {"QT_QPA_PLATFORM", "xcb"},
+          {"WAYLAND_DISPLAY", std::nullopt},
+          {"QT_QPA_PLATFORMTHEME", std::nullopt},
+          {"QT_STYLE_OVERRIDE", std::nullopt},
+          {"XDG_CURRENT_DESKTOP", std::nullopt},
+          {"QT_SCALE_FACTOR", std::nullopt},
+          {"QT_ENABLE_HIGHDPI_SCALING", std::nullopt},
+          {"QT_AUTO_SCREEN_SCALE_FACTOR", std::nullopt},
+          {"QT_SCREEN_SCALE_FACTORS", std::nullopt}};
+}
+
+// The picture of a 50 x 50 grid with these cells marked, as the grid itself paints it.
+std::vector<std::uint32_t> GridPicture(const TCells& Cells) {
+  TRaster raster(50, 50);
+  for (const auto& [x, y] : Cells) raster.SetCell({x, y});
+  TBitmap bitmap(ImageSize, ImageSize);
+  raster.Draw(bitmap.Canvas());
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < ImageSize; ++y)
+    for (int x = 0; x < ImageSize; ++x) pixels.push_back(bitmap.Pixel(x, y));
+  return pixels;
+}
+
+// The program under its own X server, its window found and its grid painted.
+class TSession {
+ public:
+  explicit TSession(double Scale = 1, int ScreenWidth = 1280, int ScreenHeight = 1024)
+      : FScale(Scale), FServer(ScreenWidth, ScreenHeight), FClient(FServer.Display()) {
+    TProcess::TEnvironment environment = ProgramEnvironment(FServer.Display());
+    if (Scale != 1) environment.push_back({"QT_SCALE_FACTOR", std::to_string(Scale)});
+    FProgram = std::make_unique<TProcess>(std::vector<std::string>{RASTERLINE_BINARY}, environment);
+    const std::optional<Window> window = FClient.WaitForWindow("Form1", 20s);
+    if (!window)
+      throw std::runtime_error("the window did not appear: " + FProgram->ErrorOutput());
+    FWindow = *window;
+    FFrame = FClient.Geometry(FWindow);
+    if (!WaitForPicture(GridPicture({}), 20s))
+      throw std::runtime_error("the empty grid was not painted: " + FProgram->ErrorOutput());
+  }
+
+  TXClient& Client() { return FClient; }
+  TProcess& Program() { return *FProgram; }
+  Window Handle() const { return FWindow; }
+  TRect Frame() const { return FFrame; }
+  int Device(double Logical) const { return static_cast<int>(Logical * FScale); }
+  // The screen position of an image pixel, in the middle of its device pixels.
+  std::pair<int, int> ScreenPoint(int X, int Y) const {
+    return {FFrame.X + Device(16 + X + 0.5), FFrame.Y + Device(16 + Y + 0.5)};
+  }
+  TRect ImageArea() const {
+    return {FFrame.X + Device(16), FFrame.Y + Device(16), Device(ImageSize), Device(ImageSize)};
+  }
+
+  // The image as the screen shows it, scaled back to one value per image pixel by sampling
+  // the middle of each block.
+  std::vector<std::uint32_t> ShownImage() {
+    const TRect area = ImageArea();
+    const std::vector<std::uint32_t> screen = FClient.Grab(area);
+    std::vector<std::uint32_t> image;
+    for (int y = 0; y < ImageSize; ++y)
+      for (int x = 0; x < ImageSize; ++x)
+        image.push_back(screen[static_cast<std::size_t>(Device(y + 0.5) * area.Width +
+                                                        Device(x + 0.5))]);
+    return image;
+  }
+
+  bool WaitForPicture(const std::vector<std::uint32_t>& Expected, std::chrono::milliseconds Timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + Timeout;
+    do {
+      if (ShownImage() == Expected) return true;
+      std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  void Click(int X, int Y, unsigned Button) {
+    const auto [sx, sy] = ScreenPoint(X, Y);
+    FClient.MoveTo(sx, sy);
+    FClient.Button(Button, true);
+    FClient.Button(Button, false);
+    FClient.Sync();
+  }
+
+ private:
+  double FScale;
+  TXvfb FServer;
+  TXClient FClient;
+  std::unique_ptr<TProcess> FProgram;
+  Window FWindow = 0;
+  TRect FFrame;
+};
+
+#define SKIP_WITHOUT_XVFB() \
+  if (FindOnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed"
+
+// One scripted step, at image positions.
+struct TStep {
+  enum { Move, Down, Up, KeyDown, KeyUp } Kind;
+  int X = 0, Y = 0;
+  unsigned Button = 0;
+  const char* Key = nullptr;
+};
+
+std::vector<TStep> At(int X, int Y) { return {{TStep::Move, X, Y}}; }
+std::vector<TStep> Down(unsigned Button) { return {{TStep::Down, 0, 0, Button}}; }
+std::vector<TStep> Up(unsigned Button) { return {{TStep::Up, 0, 0, Button}}; }
+std::vector<TStep> Click(unsigned Button, int X, int Y) {
+  return {{TStep::Move, X, Y}, {TStep::Down, 0, 0, Button}, {TStep::Up, 0, 0, Button}};
+}
+std::vector<TStep> Holding(const char* Key, std::vector<TStep> Steps) {
+  Steps.insert(Steps.begin(), {TStep::KeyDown, 0, 0, 0, Key});
+  Steps.push_back({TStep::KeyUp, 0, 0, 0, Key});
+  return Steps;
+}
+std::vector<TStep> Join(std::initializer_list<std::vector<TStep>> Parts) {
+  std::vector<TStep> all;
+  for (const auto& part : Parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TCells Row(std::int32_t From, std::int32_t To, std::int32_t Y) {
+  TCells cells;
+  for (std::int32_t x = From; x <= To; ++x) cells.insert({x, Y});
+  return cells;
+}
+
+struct TScript {
+  const char* Name;
+  std::vector<TStep> Steps;
+  TCells Marked;
+  // The start cell of a line still open after the steps, if one is.
+  std::optional<TPoint> Open;
+};
+
+void PrintTo(const TScript& Script, std::ostream* Out) { *Out << Script.Name; }
+
+class Scripted : public testing::TestWithParam<TScript> {};
+
+// After the steps a last click at the bottom-right cell proves that the program has handled
+// everything before it: X events reach it in order, so once that click shows, so has the rest.
+TEST_P(Scripted, ShowsExactlyTheExpectedCells) {
+  SKIP_WITHOUT_XVFB();
+  const TScript& script = GetParam();
+  TSession session;
+  for (const TStep& step : script.Steps) {
+    switch (step.Kind) {
+      case TStep::Move: {
+        const auto [x, y] = session.ScreenPoint(step.X, step.Y);
+        session.Client().MoveTo(x, y);
+        break;
+      }
+      case TStep::Down:
+      case TStep::Up:
+        session.Client().Button(step.Button, step.Kind == TStep::Down);
+        break;
+      case TStep::KeyDown:
+      case TStep::KeyUp:
+        session.Client().Key(step.Key, step.Kind == TStep::KeyDown);
+        break;
+    }
+  }
+  const TPoint marker{49, 0};
+  session.Click(495, 495, Left);
+
+  TCells expected = script.Marked;
+  expected.insert({marker.X, marker.Y});
+  if (script.Open) {
+    TRaster walk(50, 50);
+    WalkLine(*script.Open, marker, walk);
+    for (std::int32_t y = 0; y < 50; ++y)
+      for (std::int32_t x = 0; x < 50; ++x)
+        if (walk.Cells()[static_cast<std::size_t>(walk.CellIndex(x, y))]) expected.insert({x, y});
+  }
+  const std::vector<std::uint32_t> picture = GridPicture(expected);
+  EXPECT_TRUE(session.WaitForPicture(picture, 10s)) << session.Program().ErrorOutput();
+  const std::vector<std::uint32_t> shown = session.ShownImage();
+  int wrong = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] != picture[i] && wrong++ < 5)
+      ADD_FAILURE() << "image pixel (" << i % ImageSize << ", " << i / ImageSize << ")";
+}
+
+const TCells TypicalLine{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, Scripted,
+    testing::Values(
+        TScript{"TypicalLine", Join({Click(Left, 25, 495), Click(Left, 75, 475)}), TypicalLine,
+                std::nullopt},
+        TScript{"SameCellTwice", Join({Click(Left, 3, 3), Click(Left, 8, 8)}), {{0, 49}},
+                std::nullopt},
+        TScript{"NeighboursSideways", Join({Click(Left, 255, 255), Click(Left, 265, 255)}),
+                {{25, 24}, {26, 24}}, std::nullopt},
+        TScript{"NeighboursDiagonally", Join({Click(Left, 255, 255), Click(Left, 265, 245)}),
+                {{25, 24}, {26, 25}}, std::nullopt},
+        TScript{"RightAndMiddleButtons", Join({Click(Right, 25, 495), Click(Middle, 75, 475)}),
+                TypicalLine, std::nullopt},
+        TScript{"ShiftCtrlAndAltHeld",
+                Join({Holding("Shift_L", Click(Left, 25, 495)),
+                      Holding("Control_L", Click(Right, 75, 475)),
+                      Holding("Alt_L", Click(Middle, 255, 5))}),
+                [] {
+                  TCells cells = TypicalLine;
+                  cells.insert({25, 49});
+                  return cells;
+                }(),
+                TPoint{25, 49}},
+        TScript{"DoubleClickAwaitingTheStart", Join({Click(Left, 255, 255), Click(Left, 255, 255)}),
+                {{25, 24}}, std::nullopt},
+        TScript{"DoubleClickAwaitingTheEnd",
+                Join({Click(Left, 5, 245), Click(Right, 45, 245), Click(Right, 45, 245)}),
+                Row(0, 4, 25), TPoint{4, 25}},
+        TScript{"LeftHeldOffTheWindowThenRight",
+                Join({At(405, 255), Down(Left), At(605, 255), Down(Right), Up(Right), Up(Left)}),
+                Row(40, 49, 24), std::nullopt},
+        TScript{"RightHeldThenLeftOffTheImage",
+                Join({At(405, 255), Down(Right), At(605, 255), Down(Left), Up(Left), Up(Right)}),
+                {{40, 24}}, TPoint{40, 24}},
+        TScript{"PressBesideTheImage",
+                Join({Click(Left, -8, 100), Click(Right, 505, 300), Click(Middle, 200, 508)}), {},
+                std::nullopt}),
+    [](const testing::TestParamInfo<TScript>& p) { return p.param.Name; });
+
+TEST(Layout, GeometryCaptionAndFace) {
+  SKIP_WITHOUT_XVFB();
+  TSession session;
+  EXPECT_EQ(session.Frame(), (TRect{192, 112, 535, 559}));
+  EXPECT_EQ(session.Client().Title(session.Handle()), "Form1");
+  const TRect frame = session.Frame();
+  const std::vector<std::uint32_t> window = session.Client().Grab(frame);
+  const std::uint32_t face = window[0];
+  EXPECT_NE(face, Black);
+  EXPECT_NE(face, White);
+  // Every pixel outside the image is the face colour, and the image's edge is the grid's own
+  // outline right to its last row and column: no unpainted strip.
+  int wrong = 0;
+  for (int y = 0; y < frame.Height; ++y) {
+    for (int x = 0; x < frame.Width; ++x) {
+      const bool inImage = x >= 16 && x < 516 && y >= 16 && y < 516;
+      const std::uint32_t pixel = window[static_cast<std::size_t>(y * frame.Width + x)];
+      if (!inImage && pixel != face) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  for (int i = 16; i < 516; ++i) {
+    EXPECT_EQ(window[static_cast<std::size_t>(515 * frame.Width + i)], Black) << i;
+    EXPECT_EQ(window[static_cast<std::size_t>(i * frame.Width + 515)], Black) << i;
+  }
+}
+
+TEST(Layout, AShrunkWindowCutsTheImageOffAndStillMapsPresses) {
+  SKIP_WITHOUT_XVFB();
+  TSession session;
+  session.Client().Resize(session.Handle(), 300, 200);
+  session.Click(5, 5, Left);
+  session.Click(35, 5, Left);
+  const TRect visible{192, 112, 300, 200};
+  const std::vector<std::uint32_t> expected = GridPicture(Row(0, 3, 49));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  bool shown = false;
+  while (!shown && std::chrono::steady_clock::now() < deadline) {
+    const std::vector<std::uint32_t> window = session.Client().Grab(visible);
+    shown = true;
+    for (int y = 16; y < 200 && shown; ++y)
+      for (int x = 16; x < 300 && shown; ++x)
+        shown = window[static_cast<std::size_t>(y * 300 + x)] ==
+                expected[static_cast<std::size_t>((y - 16) * ImageSize + x - 16)];
+    if (!shown) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(session.Client().Geometry(session.Handle()), (TRect{192, 112, 300, 200}));
+
+  session.Client().Resize(session.Handle(), 535, 559);
+  EXPECT_TRUE(session.WaitForPicture(expected, 10s));
+}
+
+TEST(HighDpi, AtTwiceTheDensityEachCellIsACrispBlockAndPressesLand) {
+  SKIP_WITHOUT_XVFB();
+  TSession session(2, 1600, 1400);
+  EXPECT_EQ(session.Frame(), (TRect{384, 224, 1070, 1118}));
+  session.Click(25, 495, Left);
+  session.Click(75, 475, Left);
+  const std::vector<std::uint32_t> expected = GridPicture(TypicalLine);
+  ASSERT_TRUE(session.WaitForPicture(expected, 10s));
+  // Every device pixel, not just the middle of each block: 20 x 20 blocks, 2-pixel outlines.
+  const TRect area = session.ImageArea();
+  const std::vector<std::uint32_t> screen = session.Client().Grab(area);
+  int wrong = 0;
+  for (int y = 0; y < area.Height; ++y)
+    for (int x = 0; x < area.Width; ++x)
+      if (screen[static_cast<std::size_t>(y * area.Width + x)] !=
+          expected[static_cast<std::size_t>((y / 2) * ImageSize + x / 2)])
+        ++wrong;
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(HighDpi, AtFractionalDensitiesOnlyTheGridsColoursAndTheFaceAppear) {
+  SKIP_WITHOUT_XVFB();
+  for (double scale : {1.25, 1.5, 1.75}) {
+    TSession session(scale, 1600, 1400);
+    session.Click(25, 495, Left);
+    session.Click(75, 475, Left);
+    ASSERT_TRUE(session.WaitForPicture(GridPicture(TypicalLine), 10s)) << scale;
+    const TRect frame = session.Frame();
+    const std::vector<std::uint32_t> window = session.Client().Grab(frame);
+    const std::uint32_t face = window[0];
+    std::set<std::uint32_t> colours(window.begin(), window.end());
+    colours.erase(face);
+    colours.erase(Black);
+    colours.erase(White);
+    EXPECT_TRUE(colours.empty()) << "scale " << scale << ": " << colours.size() << " other colours";
+  }
+}
+
+TEST(NoDisplay, SaysSoInOneLineAndFails) {
+  struct TCase {
+    const char* Name;
+    TProcess::TEnvironment Environment;
+  };
+  // A display number nobody serves: no socket for it exists.
+  int unused = 90;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+  const std::string silent = ":" + std::to_string(unused);
+  for (const TCase& c :
+       {TCase{"no DISPLAY", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                             {"QT_QPA_PLATFORM", std::nullopt}}},
+        TCase{"a DISPLAY that does not answer", {{"DISPLAY", silent},
+                                                 {"WAYLAND_DISPLAY", std::nullopt},
+                                                 {"QT_QPA_PLATFORM", std::nullopt}}},
+        TCase{"xcb named, no DISPLAY", {{"DISPLAY", std::nullopt},
+                                        {"WAYLAND_DISPLAY", std::nullopt},
+                                        {"QT_QPA_PLATFORM", "xcb"}}}}) {
+    TProcess program({RASTERLINE_BINARY}, c.Environment);
+    const std::optional<int> status = program.Wait(20s);
+    ASSERT_TRUE(status) << c.Name;
+    EXPECT_TRUE(WIFEXITED(*status)) << c.Name << ": ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), EXIT_FAILURE) << c.Name;
+    std::string output = program.ErrorOutput();
+    // Qt's own notes about the runtime folder are not ours to count.
+    std::string ours;
+    std::size_t start = 0;
+    while (start < output.size()) {
+      const std::size_t end = output.find('\n', start);
+      const std::string line = output.substr(start, end - start);
+      if (line.rfind("QStandardPaths:", 0) != 0) ours += line + "\n";
+      start = end == std::string::npos ? output.size() : end + 1;
+    }
+    EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 1) << c.Name << ":\n" << output;
+    EXPECT_EQ(ours.rfind("rasterline: cannot open a window", 0), 0u) << c.Name << ":\n" << output;
+  }
+}
+
+// With RASTERLINE_SCREENSHOT set to a path, saves the window after the typical line there.
+TEST(Screenshot, TheWindowAfterTheTypicalLine) {
+  SKIP_WITHOUT_XVFB();
+  const char* path = std::getenv("RASTERLINE_SCREENSHOT");
+  if (!path || !*path) GTEST_SKIP() << "RASTERLINE_SCREENSHOT is not set";
+  TSession session;
+  session.Click(25, 495, Left);
+  session.Click(75, 475, Left);
+  ASSERT_TRUE(session.WaitForPicture(GridPicture(TypicalLine), 10s));
+  const TRect frame = session.Frame();
+  WritePng(path, frame.Width, frame.Height, session.Client().Grab(frame));
+}
+
+}  // namespace

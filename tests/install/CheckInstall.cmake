@@ -1,0 +1,43 @@
+cmake_minimum_required(VERSION 3.25)
+# Installs the build into a fresh prefix and checks that a desktop would find the program:
+# the binary, its desktop entry naming that binary, and its icon.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(binary "${PREFIX}/bin/rasterline")
+set(entry "${PREFIX}/share/applications/rasterline.desktop")
+set(icon "${PREFIX}/share/icons/hicolor/scalable/apps/rasterline.svg")
+foreach(path IN ITEMS "${binary}" "${entry}" "${icon}")
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+execute_process(COMMAND test -x "${binary}" RESULT_VARIABLE executable)
+if(NOT executable EQUAL 0)
+  message(FATAL_ERROR "not executable: ${binary}")
+endif()
+
+file(STRINGS "${entry}" lines)
+foreach(expected IN ITEMS "Type=Application" "Exec=${binary}" "Icon=rasterline")
+  if(NOT expected IN_LIST lines)
+    message(FATAL_ERROR "${entry} lacks '${expected}'")
+  endif()
+endforeach()
+file(READ "${icon}" svg)
+if(NOT svg MATCHES "<svg")
+  message(FATAL_ERROR "${icon} is not an SVG image")
+endif()
+
+find_program(VALIDATE desktop-file-validate)
+if(VALIDATE)
+  execute_process(COMMAND "${VALIDATE}" "${entry}" RESULT_VARIABLE valid OUTPUT_VARIABLE says
+                  ERROR_VARIABLE says)
+  if(NOT valid EQUAL 0 OR says MATCHES "error")
+    message(FATAL_ERROR "desktop-file-validate rejects ${entry}: ${says}")
+  endif()
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
