@@ -8,3 +8,8 @@ if(RASTERLINE_SANITIZE)
   target_compile_options(rasterline_sanitizers INTERFACE ${rasterline_sanitize_flags})
   target_link_options(rasterline_sanitizers INTERFACE ${rasterline_sanitize_flags})
 endif()
+
+# Fuzzing instruments every library for coverage; the fuzz targets link libFuzzer itself.
+if(RASTERLINE_FUZZ)
+  target_compile_options(rasterline_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
+endif()

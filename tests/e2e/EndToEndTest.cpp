@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -65,8 +67,7 @@ class TSession {
     if (Scale != 1) environment.push_back({"QT_SCALE_FACTOR", std::to_string(Scale)});
     FProgram = std::make_unique<TProcess>(std::vector<std::string>{RASTERLINE_BINARY}, environment);
     const std::optional<Window> window = FClient.WaitForWindow("Form1", 20s);
-    if (!window)
-      throw std::runtime_error("the window did not appear: " + FProgram->ErrorOutput());
+    if (!window) throw std::runtime_error("the window did not appear: " + FProgram->ErrorOutput());
     FWindow = *window;
     FFrame = FClient.Geometry(FWindow);
     if (!WaitForPicture(GridPicture({}), 20s))
@@ -94,12 +95,13 @@ class TSession {
     std::vector<std::uint32_t> image;
     for (int y = 0; y < ImageSize; ++y)
       for (int x = 0; x < ImageSize; ++x)
-        image.push_back(screen[static_cast<std::size_t>(Device(y + 0.5) * area.Width +
-                                                        Device(x + 0.5))]);
+        image.push_back(
+            screen[static_cast<std::size_t>(Device(y + 0.5) * area.Width + Device(x + 0.5))]);
     return image;
   }
 
-  bool WaitForPicture(const std::vector<std::uint32_t>& Expected, std::chrono::milliseconds Timeout) {
+  bool WaitForPicture(const std::vector<std::uint32_t>& Expected,
+                      std::chrono::milliseconds Timeout) {
     const auto deadline = std::chrono::steady_clock::now() + Timeout;
     do {
       if (ShownImage() == Expected) return true;
@@ -222,12 +224,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TScript{"TypicalLine", Join({Click(Left, 25, 495), Click(Left, 75, 475)}), TypicalLine,
                 std::nullopt},
-        TScript{"SameCellTwice", Join({Click(Left, 3, 3), Click(Left, 8, 8)}), {{0, 49}},
+        TScript{
+            "SameCellTwice", Join({Click(Left, 3, 3), Click(Left, 8, 8)}), {{0, 49}}, std::nullopt},
+        TScript{"NeighboursSideways",
+                Join({Click(Left, 255, 255), Click(Left, 265, 255)}),
+                {{25, 24}, {26, 24}},
                 std::nullopt},
-        TScript{"NeighboursSideways", Join({Click(Left, 255, 255), Click(Left, 265, 255)}),
-                {{25, 24}, {26, 24}}, std::nullopt},
-        TScript{"NeighboursDiagonally", Join({Click(Left, 255, 255), Click(Left, 265, 245)}),
-                {{25, 24}, {26, 25}}, std::nullopt},
+        TScript{"NeighboursDiagonally",
+                Join({Click(Left, 255, 255), Click(Left, 265, 245)}),
+                {{25, 24}, {26, 25}},
+                std::nullopt},
         TScript{"RightAndMiddleButtons", Join({Click(Right, 25, 495), Click(Middle, 75, 475)}),
                 TypicalLine, std::nullopt},
         TScript{"ShiftCtrlAndAltHeld",
@@ -240,8 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
                   return cells;
                 }(),
                 TPoint{25, 49}},
-        TScript{"DoubleClickAwaitingTheStart", Join({Click(Left, 255, 255), Click(Left, 255, 255)}),
-                {{25, 24}}, std::nullopt},
+        TScript{"DoubleClickAwaitingTheStart",
+                Join({Click(Left, 255, 255), Click(Left, 255, 255)}),
+                {{25, 24}},
+                std::nullopt},
         TScript{"DoubleClickAwaitingTheEnd",
                 Join({Click(Left, 5, 245), Click(Right, 45, 245), Click(Right, 45, 245)}),
                 Row(0, 4, 25), TPoint{4, 25}},
@@ -250,9 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
                 Row(40, 49, 24), std::nullopt},
         TScript{"RightHeldThenLeftOffTheImage",
                 Join({At(405, 255), Down(Right), At(605, 255), Down(Left), Up(Left), Up(Right)}),
-                {{40, 24}}, TPoint{40, 24}},
+                {{40, 24}},
+                TPoint{40, 24}},
         TScript{"PressBesideTheImage",
-                Join({Click(Left, -8, 100), Click(Right, 505, 300), Click(Middle, 200, 508)}), {},
+                Join({Click(Left, -8, 100), Click(Right, 505, 300), Click(Middle, 200, 508)}),
+                {},
                 std::nullopt}),
     [](const testing::TestParamInfo<TScript>& p) { return p.param.Name; });
 
@@ -356,15 +366,18 @@ TEST(NoDisplay, SaysSoInOneLineAndFails) {
   int unused = 90;
   while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
   const std::string silent = ":" + std::to_string(unused);
-  for (const TCase& c :
-       {TCase{"no DISPLAY", {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
-                             {"QT_QPA_PLATFORM", std::nullopt}}},
-        TCase{"a DISPLAY that does not answer", {{"DISPLAY", silent},
-                                                 {"WAYLAND_DISPLAY", std::nullopt},
-                                                 {"QT_QPA_PLATFORM", std::nullopt}}},
-        TCase{"xcb named, no DISPLAY", {{"DISPLAY", std::nullopt},
-                                        {"WAYLAND_DISPLAY", std::nullopt},
-                                        {"QT_QPA_PLATFORM", "xcb"}}}}) {
+  for (const TCase& c : {TCase{"no DISPLAY",
+                               {{"DISPLAY", std::nullopt},
+                                {"WAYLAND_DISPLAY", std::nullopt},
+                                {"QT_QPA_PLATFORM", std::nullopt}}},
+                         TCase{"a DISPLAY that does not answer",
+                               {{"DISPLAY", silent},
+                                {"WAYLAND_DISPLAY", std::nullopt},
+                                {"QT_QPA_PLATFORM", std::nullopt}}},
+                         TCase{"xcb named, no DISPLAY",
+                               {{"DISPLAY", std::nullopt},
+                                {"WAYLAND_DISPLAY", std::nullopt},
+                                {"QT_QPA_PLATFORM", "xcb"}}}}) {
     TProcess program({RASTERLINE_BINARY}, c.Environment);
     const std::optional<int> status = program.Wait(20s);
     ASSERT_TRUE(status) << c.Name;
@@ -383,6 +396,86 @@ TEST(NoDisplay, SaysSoInOneLineAndFails) {
     EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 1) << c.Name << ":\n" << output;
     EXPECT_EQ(ours.rfind("rasterline: cannot open a window", 0), 0u) << c.Name << ":\n" << output;
   }
+}
+
+// Checks that the program ends by itself with success when its window is closed, and that it
+// reported nothing on the way: under the sanitizers, no error and no leak.
+void ExpectCleanClose(TSession& Session) {
+  Session.Client().Close(Session.Handle());
+  const std::optional<int> status = Session.Program().Wait(30s);
+  ASSERT_TRUE(status) << "the program did not end when its window was closed";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << "\n"
+                                                               << Session.Program().ErrorOutput();
+  const std::string output = Session.Program().ErrorOutput();
+  EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+  EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+}
+
+TEST(Lifetime, ClosingTheWindowEndsTheProgramCleanly) {
+  SKIP_WITHOUT_XVFB();
+  TSession session;
+  session.Click(25, 495, Left);
+  session.Click(75, 475, Right);
+  ASSERT_TRUE(session.WaitForPicture(GridPicture(TypicalLine), 10s));
+  ExpectCleanClose(session);
+}
+
+// Hundreds of presses as fast as the X server takes them, double-clicks among them: the picture
+// afterwards is exactly the one the two-press rule gives for every press counted once, and the
+// program's resident memory does not grow from one storm to the next.
+TEST(Storm, EveryPressCountsOnceAndMemoryStaysFlat) {
+  SKIP_WITHOUT_XVFB();
+  TSession session;
+  std::mt19937 random(20261218);
+  TRaster model(50, 50);
+  std::optional<TPoint> open;
+  const auto press = [&](int x, int y, unsigned button) {
+    const auto [sx, sy] = session.ScreenPoint(x, y);
+    session.Client().MoveTo(sx, sy);
+    session.Client().Button(button, true);
+    session.Client().Button(button, false);
+    const TPoint cell{x / 10, 49 - y / 10};
+    model.SetCell(cell);
+    if (open) {
+      WalkLine(*open, cell, model);
+      open.reset();
+    } else {
+      open = cell;
+    }
+  };
+  const auto storm = [&] {
+    for (int i = 0; i < 300; ++i) {
+      // Rows 2 to 49 of the screen: the top two grid rows stay free for the last press.
+      const int x = static_cast<int>(random() % 500), y = 20 + static_cast<int>(random() % 480);
+      const auto button = static_cast<unsigned>(1 + random() % 3);
+      press(x, y, button);
+      if (random() % 4 == 0) press(x, y, button);  // The second press of a double-click.
+    }
+    // The last press lands on a cell no other press touches, so seeing it proves the rest.
+    press(495, 5, Left);
+    session.Client().Sync();
+    TCells cells;
+    for (std::int32_t y = 0; y < 50; ++y)
+      for (std::int32_t x = 0; x < 50; ++x)
+        if (model.Cells()[static_cast<std::size_t>(model.CellIndex(x, y))]) cells.insert({x, y});
+    return GridPicture(cells);
+  };
+
+  ASSERT_TRUE(session.WaitForPicture(storm(), 60s)) << session.Program().ErrorOutput();
+  const long warm = ResidentKiB(session.Program().Pid());
+  for (int round = 0; round < 3; ++round)
+    ASSERT_TRUE(session.WaitForPicture(storm(), 60s)) << "round " << round;
+  const long after = ResidentKiB(session.Program().Pid());
+#ifndef RASTERLINE_SANITIZED
+  EXPECT_LE(after - warm, 512) << "resident memory grew from " << warm << " KiB to " << after
+                               << " KiB";
+#else
+  // AddressSanitizer keeps freed memory resident in its quarantine, so the figure says nothing
+  // here; LeakSanitizer checks what the program leaves behind when it closes instead.
+  (void)after;
+  (void)warm;
+#endif
+  ExpectCleanClose(session);
 }
 
 // With RASTERLINE_SCREENSHOT set to a path, saves the window after the typical line there.

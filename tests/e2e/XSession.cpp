@@ -89,6 +89,18 @@ void TXClient::Resize(Window W, int Width, int Height) {
   Sync();
 }
 
+void TXClient::Close(Window W) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = W;
+  event.xclient.message_type = XInternAtom(FDisplay, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(FDisplay, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(FDisplay, W, False, NoEventMask, &event);
+  Sync();
+}
+
 std::vector<std::uint32_t> TXClient::Grab(const TRect& Area) {
   XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), Area.X, Area.Y,
                             static_cast<unsigned>(Area.Width), static_cast<unsigned>(Area.Height),

@@ -42,6 +42,8 @@ class TXClient {
   TRect Geometry(Window W);
   std::string Title(Window W);
   void Resize(Window W, int Width, int Height);
+  // Asks the window to close, as a window manager's close button does.
+  void Close(Window W);
 
   // The screen's pixels in a rectangle, each 0xRRGGBB.
   std::vector<std::uint32_t> Grab(const TRect& Area);

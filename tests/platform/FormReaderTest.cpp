@@ -1,9 +1,8 @@
-#include "platform/FormReader.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/FormReader.h"
 #include "platform/Forms.h"
 
 namespace {
@@ -108,11 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                  2, "unknown class 'TButton'"},
         TBadCase{"UnknownProperty", "object F: TTestForm\n" IMAGE "  Colour = clBlack\nend\n", 4,
                  "TTestForm has no setting 'Colour'"},
-        TBadCase{"UnknownNestedProperty", "object F: TTestForm\n  Font.Size = 3\n" IMAGE "end\n",
-                 2, "no setting 'Font.Size'"},
+        TBadCase{"UnknownNestedProperty", "object F: TTestForm\n  Font.Size = 3\n" IMAGE "end\n", 2,
+                 "no setting 'Font.Size'"},
         TBadCase{"ChildPropertyOfTheForm",
-                 "object F: TTestForm\n  object Image1: TImage\n    Caption = 'x'\n  end\nend\n",
-                 3, "TImage has no setting 'Caption'"},
+                 "object F: TTestForm\n  object Image1: TImage\n    Caption = 'x'\n  end\nend\n", 3,
+                 "TImage has no setting 'Caption'"},
         TBadCase{"UnknownField", "object F: TTestForm\n  object Image2: TImage\n  end\nend\n", 2,
                  "no field 'Image2'"},
         TBadCase{"FieldWithoutObject", "object F: TTestForm\n  Left = 1\nend\n", 3,
@@ -132,10 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "'clPurple' is not a colour"},
         TBadCase{"ColourOutOfRange", "object F: TTestForm\n  Color = 16777216\n" IMAGE "end\n", 2,
                  "from 0 to 16777215"},
-        TBadCase{"IntegerOutOfRange", "object F: TTestForm\n  Left = 2147483648\n" IMAGE "end\n",
-                 2, "from -2147483648 to 2147483647"},
-        TBadCase{"HugeInteger", "object F: TTestForm\n  Left = 99999999999999999999\n" IMAGE "end\n",
-                 2, "too large"},
+        TBadCase{"IntegerOutOfRange", "object F: TTestForm\n  Left = 2147483648\n" IMAGE "end\n", 2,
+                 "from -2147483648 to 2147483647"},
+        TBadCase{"HugeInteger",
+                 "object F: TTestForm\n  Left = 99999999999999999999\n" IMAGE "end\n", 2,
+                 "too large"},
         TBadCase{"UnknownFontStyle", "object F: TTestForm\n  Font.Style = [fsWide]\n" IMAGE "end\n",
                  2, "'fsWide' is not a font style"},
         TBadCase{"SetForInteger", "object F: TTestForm\n  Top = []\n" IMAGE "end\n", 2,
