@@ -1,6 +1,7 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -67,7 +68,8 @@ TColor TBitmap::Pixel(std::int32_t X, std::int32_t Y) const {
       0xFFFFFFu);
 }
 
-void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
+void TCanvas::RectangleClipped(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
+                               std::int32_t Y2) {
   // 64-bit edges keep the thickness arithmetic below free of overflow for any corners.
   std::int64_t left = std::min(X1, X2), right = std::max(X1, X2);
   std::int64_t top = std::min(Y1, Y2), bottom = std::max(Y1, Y2);
@@ -87,15 +89,18 @@ void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::
   const std::int64_t innerRight = std::clamp(right - thickness, innerLeft, clipRight);
   const std::int64_t innerTop = top + thickness, innerBottom = bottom - thickness;
 
-  for (std::int64_t y = clipTop; y < clipBottom; ++y) {
-    std::uint32_t* row = Bitmap.ScanLine(static_cast<std::int32_t>(y));
+  using GraphicsDetail::FillPixels;
+  const GraphicsDetail::TQuad penQuad(pen), brushQuad(brush);
+  const std::ptrdiff_t stride = Bitmap.Width();
+  std::uint32_t* row = Bitmap.ScanLine(static_cast<std::int32_t>(clipTop));
+  for (std::int64_t y = clipTop; y < clipBottom; ++y, row += stride) {
     if (y < innerTop || y >= innerBottom) {
-      std::fill(row + clipLeft, row + clipRight, pen);
+      FillPixels(row + clipLeft, clipRight - clipLeft, penQuad);
       continue;
     }
-    std::fill(row + clipLeft, row + innerLeft, pen);
-    if (fill) std::fill(row + innerLeft, row + innerRight, brush);
-    std::fill(row + innerRight, row + clipRight, pen);
+    FillPixels(row + clipLeft, innerLeft - clipLeft, penQuad);
+    if (fill) FillPixels(row + innerLeft, innerRight - innerLeft, brushQuad);
+    FillPixels(row + innerRight, clipRight - innerRight, penQuad);
   }
   if (OnChange) OnChange();
 }

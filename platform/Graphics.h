@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,6 +81,8 @@ class TCanvas {
   void Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2);
 
  private:
+  void RectangleClipped(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2);
+
   TBitmap& Bitmap;
 };
 
@@ -110,3 +114,59 @@ class TBitmap {
   std::unique_ptr<std::uint32_t[]> FPixels;
   TCanvas FCanvas;
 };
+
+namespace GraphicsDetail {
+
+// Four pixels to be stored at once.
+struct TQuad {
+  explicit TQuad(std::uint32_t Value) : Pixels{Value, Value, Value, Value} {}
+  TQuad(std::uint32_t A, std::uint32_t B, std::uint32_t C, std::uint32_t D) : Pixels{A, B, C, D} {}
+  void StoreAt(std::uint32_t* At) const { std::memcpy(At, Pixels, sizeof Pixels); }
+  std::uint32_t Pixels[4];
+};
+
+// Fills a short run of pixels. Rectangles here are a few pixels wide, where the set-up of a
+// general fill costs more than the stores: four pixels go at a time through a fixed-size copy,
+// which every compiler turns into one vector store, and the last four may overlap the ones
+// before so that no pixel-by-pixel tail is left.
+inline void FillPixels(std::uint32_t* First, std::ptrdiff_t Count, const TQuad& Quad) {
+  if (Count < 4) {
+    for (std::ptrdiff_t i = 0; i < Count; ++i) First[i] = Quad.Pixels[0];
+    return;
+  }
+  for (std::ptrdiff_t i = 0; i < Count - 4; i += 4) Quad.StoreAt(First + i);
+  Quad.StoreAt(First + Count - 4);
+}
+
+// A whole rectangle at least 5 x 2 with a 1-pixel outline and a solid inside. An inner row
+// starts with a quad holding the left outline pixel and ends with one holding the right, so a
+// 10-pixel row takes three stores.
+inline void PaintOutlined(std::uint32_t* At, std::ptrdiff_t Stride, std::ptrdiff_t Width,
+                          std::ptrdiff_t Height, std::uint32_t Pen, std::uint32_t Brush) {
+  const TQuad pen(Pen), brush(Brush), left(Pen, Brush, Brush, Brush), right(Brush, Brush, Brush, Pen);
+  FillPixels(At, Width, pen);
+  for (std::ptrdiff_t y = 2; y < Height; ++y) {
+    At += Stride;
+    left.StoreAt(At);
+    for (std::ptrdiff_t i = 4; i < Width - 4; i += 4) brush.StoreAt(At + i);
+    right.StoreAt(At + Width - 4);
+  }
+  FillPixels(At + Stride, Width, pen);
+}
+
+}  // namespace GraphicsDetail
+
+// The common case is inline: a loop of equal cells, such as a grid's repaint, then gets it
+// with the cell size known, and each row becomes a few straight stores.
+inline void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
+                               std::int32_t Y2) {
+  if (X1 >= 0 && Y1 >= 0 && X2 <= Bitmap.Width() && Y2 <= Bitmap.Height() && X2 - X1 >= 5 &&
+      Y2 - Y1 >= 2 && Pen.Style == psSolid && Pen.Width <= 1 && Brush.Style == bsSolid &&
+      !IsSystemColor(Pen.Color) && !IsSystemColor(Brush.Color)) {
+    GraphicsDetail::PaintOutlined(Bitmap.ScanLine(Y1) + X1, Bitmap.Width(), X2 - X1, Y2 - Y1,
+                                  TBitmap::ToPixel(Pen.Color), TBitmap::ToPixel(Brush.Color));
+    if (OnChange) OnChange();
+    return;
+  }
+  RectangleClipped(X1, Y1, X2, Y2);
+}

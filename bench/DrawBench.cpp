@@ -1,0 +1,158 @@
+// The repaint and the press, each beside what it is measured against in the same run: filling
+// the bitmap's memory once (the floor no repaint can beat) and a first QPainter version (the
+// peer). Ratios are printed after Google Benchmark's own table.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "grid/Raster.h"
+#include "linewalk/WalkLine.h"
+
+namespace {
+
+// Every other cell marked, so both colours are painted.
+TRaster Checkered(std::int32_t Cells) {
+  TRaster raster(Cells, Cells);
+  for (std::int32_t y = 0; y < Cells; ++y)
+    for (std::int32_t x = (y & 1); x < Cells; x += 2) raster.SetCell({x, y});
+  return raster;
+}
+
+void BM_FillFloor(benchmark::State& State) {
+  const auto size = static_cast<std::int32_t>(State.range(0)) * CellSize;
+  TBitmap bitmap(size, size);
+  std::uint32_t colour = 0xFF000000u;
+  for (auto _ : State) {
+    std::fill_n(bitmap.ScanLine(0), static_cast<std::size_t>(size) * static_cast<std::size_t>(size),
+                colour);
+    colour ^= 0x00FFFFFFu;
+    benchmark::DoNotOptimize(bitmap.Bits());
+    benchmark::ClobberMemory();
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0) * State.range(0));
+}
+BENCHMARK(BM_FillFloor)->Arg(50)->Arg(100)->Arg(200);
+
+void BM_Draw(benchmark::State& State) {
+  const auto cells = static_cast<std::int32_t>(State.range(0));
+  const TRaster raster = Checkered(cells);
+  TBitmap bitmap(cells * CellSize, cells * CellSize);
+  for (auto _ : State) {
+    raster.Draw(bitmap.Canvas());
+    benchmark::DoNotOptimize(bitmap.Bits());
+    benchmark::ClobberMemory();
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0) * State.range(0));
+}
+BENCHMARK(BM_Draw)->Arg(50)->Arg(100)->Arg(200);
+
+// What a first Qt version would write: one outlined rectangle per cell.
+void BM_QPainterPeer(benchmark::State& State) {
+  const TRaster raster = Checkered(50);
+  QImage image(500, 500, QImage::Format_RGB32);
+  for (auto _ : State) {
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 1));
+    for (int c = 0; c < 50; ++c) {
+      for (int r = 0; r < 50; ++r) {
+        const bool marked = raster.Cells()[static_cast<std::size_t>(raster.CellIndex(c, 49 - r))];
+        painter.setBrush(marked ? Qt::black : Qt::white);
+        painter.drawRect(c * 10, r * 10, 9, 9);
+      }
+    }
+    painter.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  State.SetItemsProcessed(State.iterations() * 2500);
+}
+BENCHMARK(BM_QPainterPeer);
+
+void BM_WalkLineCornerToCorner(benchmark::State& State) {
+  TRaster raster(50, 50);
+  for (auto _ : State) {
+    WalkLine({0, 0}, {49, 49}, raster);
+    benchmark::DoNotOptimize(raster.Cells().data());
+  }
+}
+BENCHMARK(BM_WalkLineCornerToCorner);
+
+// Whole presses through the form, as the window delivers them: the two corners of the longest
+// line, the second press walking it. Each iteration is one press.
+void BM_Press(benchmark::State& State) {
+  TApplication application;
+  application.CreateForm(Form1);
+  const std::int32_t positions[2][2] = {{16 + 0, 16 + 499}, {16 + 499, 16 + 0}};
+  std::size_t next = 0;
+  for (auto _ : State) {
+    Form1->MouseDown(mbLeft, {ssLeft}, positions[next][0], positions[next][1]);
+    Form1->MouseUp(mbLeft, {}, positions[next][0], positions[next][1]);
+    next ^= 1;
+    benchmark::DoNotOptimize(Form1->Image1->Picture()->Bits());
+  }
+  Form1 = nullptr;
+}
+BENCHMARK(BM_Press);
+
+// Keeps each run's time per iteration, to print ratios at the end.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    ConsoleReporter::ReportRuns(Runs);
+    for (const Run& run : Runs)
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+        Times[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+            run.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> Times;
+};
+
+void Ratio(const char* What, double Value, const char* Goal, bool Met) {
+  std::printf("  %-52s %7.2f   goal %-8s %s\n", What, Value, Goal, Met ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto& t = reporter.Times;
+  const auto has = [&](const char* name) { return t.count(name) != 0; };
+  std::printf("\nRatios, measured in this run:\n");
+  if (has("BM_Draw/50") && has("BM_FillFloor/50")) {
+    const double floorRatio = t["BM_Draw/50"] / t["BM_FillFloor/50"];
+    Ratio("Draw 50x50 / fill the 500x500 bitmap once", floorRatio, "<= 1.25", floorRatio <= 1.25);
+  }
+  if (has("BM_Draw/50") && has("BM_QPainterPeer")) {
+    const double speedup = t["BM_QPainterPeer"] / t["BM_Draw/50"];
+    Ratio("QPainter outlined rectangles / Draw", speedup, ">= 15", speedup >= 15);
+  }
+  if (has("BM_Draw/50") && has("BM_Draw/100") && has("BM_Draw/200")) {
+    const double perCell50 = t["BM_Draw/50"] / 2500, perCell100 = t["BM_Draw/100"] / 10000,
+                 perCell200 = t["BM_Draw/200"] / 40000;
+    Ratio("Draw per cell, 100x100 / 50x50", perCell100 / perCell50, "<= 1.10",
+          perCell100 / perCell50 <= 1.10);
+    Ratio("Draw per cell, 200x200 / 50x50", perCell200 / perCell50, "<= 1.10",
+          perCell200 / perCell50 <= 1.10);
+    if (has("BM_FillFloor/100") && has("BM_FillFloor/200")) {
+      Ratio("Draw / fill floor at 100x100", t["BM_Draw/100"] / t["BM_FillFloor/100"], "info", true);
+      Ratio("Draw / fill floor at 200x200", t["BM_Draw/200"] / t["BM_FillFloor/200"], "info", true);
+    }
+  }
+  if (has("BM_Press") && has("BM_Draw/50")) {
+    Ratio("a whole press (longest line) / Draw 50x50", t["BM_Press"] / t["BM_Draw/50"], "info", true);
+  }
+  if (has("BM_WalkLineCornerToCorner") && has("BM_Draw/50")) {
+    Ratio("WalkLine corner to corner / Draw 50x50", t["BM_WalkLineCornerToCorner"] / t["BM_Draw/50"],
+          "info", true);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
