@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,34 @@ void BM_Draw(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0) * State.range(0));
 }
 BENCHMARK(BM_Draw)->Arg(50)->Arg(100)->Arg(200);
+
+// The stores of a repaint and nothing else: each cell's ten rows, ten pixels each as three
+// overlapping four-pixel stores, in the repaint's column order or row by row. They show what
+// the cell-by-cell order costs before any drawing logic.
+void BM_CellStores(benchmark::State& State) {
+  const bool columnOrder = State.range(0) == 0;
+  TBitmap bitmap(500, 500);
+  std::uint32_t* pixels = bitmap.ScanLine(0);
+  std::uint32_t quad[4] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+  const auto store = [&](std::uint32_t* at) {
+    std::memcpy(at, quad, sizeof quad);
+    std::memcpy(at + 4, quad, sizeof quad);
+    std::memcpy(at + 6, quad, sizeof quad);
+  };
+  for (auto _ : State) {
+    if (columnOrder) {
+      for (int c = 0; c < 50; ++c)
+        for (int y = 0; y < 500; ++y) store(pixels + y * 500 + c * 10);
+    } else {
+      for (int y = 0; y < 500; ++y)
+        for (int c = 0; c < 50; ++c) store(pixels + y * 500 + c * 10);
+    }
+    quad[0] ^= 0x00FFFFFFu;
+    benchmark::DoNotOptimize(bitmap.Bits());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CellStores)->Arg(0)->Arg(1);
 
 // What a first Qt version would write: one outlined rectangle per cell.
 void BM_QPainterPeer(benchmark::State& State) {
@@ -114,7 +143,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 };
 
 void Ratio(const char* What, double Value, const char* Goal, bool Met) {
-  std::printf("  %-52s %7.2f   goal %-8s %s\n", What, Value, Goal, Met ? "met" : "MISSED");
+  std::printf("  %-52s %8.3g   goal %-8s %s\n", What, Value, Goal, Met ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -145,6 +174,12 @@ int main(int argc, char** argv) {
       Ratio("Draw / fill floor at 100x100", t["BM_Draw/100"] / t["BM_FillFloor/100"], "info", true);
       Ratio("Draw / fill floor at 200x200", t["BM_Draw/200"] / t["BM_FillFloor/200"], "info", true);
     }
+  }
+  if (has("BM_CellStores/0") && has("BM_CellStores/1") && has("BM_FillFloor/50")) {
+    Ratio("bare cell stores, column order / fill floor", t["BM_CellStores/0"] / t["BM_FillFloor/50"],
+          "info", true);
+    Ratio("bare cell stores, row by row / fill floor", t["BM_CellStores/1"] / t["BM_FillFloor/50"],
+          "info", true);
   }
   if (has("BM_Press") && has("BM_Draw/50")) {
     Ratio("a whole press (longest line) / Draw 50x50", t["BM_Press"] / t["BM_Draw/50"], "info", true);
