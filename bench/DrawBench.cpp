@@ -136,7 +136,8 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(Runs);
     for (const Run& run : Runs)
       if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-        Times[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+        Times[run.run_name.function_name +
+              (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
             run.GetAdjustedRealTime();
   }
   std::map<std::string, double> Times;
@@ -176,17 +177,18 @@ int main(int argc, char** argv) {
     }
   }
   if (has("BM_CellStores/0") && has("BM_CellStores/1") && has("BM_FillFloor/50")) {
-    Ratio("bare cell stores, column order / fill floor", t["BM_CellStores/0"] / t["BM_FillFloor/50"],
-          "info", true);
+    Ratio("bare cell stores, column order / fill floor",
+          t["BM_CellStores/0"] / t["BM_FillFloor/50"], "info", true);
     Ratio("bare cell stores, row by row / fill floor", t["BM_CellStores/1"] / t["BM_FillFloor/50"],
           "info", true);
   }
   if (has("BM_Press") && has("BM_Draw/50")) {
-    Ratio("a whole press (longest line) / Draw 50x50", t["BM_Press"] / t["BM_Draw/50"], "info", true);
+    Ratio("a whole press (longest line) / Draw 50x50", t["BM_Press"] / t["BM_Draw/50"], "info",
+          true);
   }
   if (has("BM_WalkLineCornerToCorner") && has("BM_Draw/50")) {
-    Ratio("WalkLine corner to corner / Draw 50x50", t["BM_WalkLineCornerToCorner"] / t["BM_Draw/50"],
-          "info", true);
+    Ratio("WalkLine corner to corner / Draw 50x50",
+          t["BM_WalkLineCornerToCorner"] / t["BM_Draw/50"], "info", true);
   }
   benchmark::Shutdown();
   return 0;

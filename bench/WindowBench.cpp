@@ -33,7 +33,8 @@ constexpr int ImageX = 192 + 16, ImageY = 112 + 16;
 // The corner of the first cell as the grid paints it: outline, then white inside.
 bool GridShown(TXClient& Client) {
   const std::vector<std::uint32_t> p = Client.Grab({ImageX, ImageY, 12, 12});
-  return p[0] == 0 && p[9 * 12 + 9] == 0 && p[1 * 12 + 1] == 0xFFFFFF && p[11 * 12 + 11] == 0xFFFFFF;
+  return p[0] == 0 && p[9 * 12 + 9] == 0 && p[1 * 12 + 1] == 0xFFFFFF &&
+         p[11 * 12 + 11] == 0xFFFFFF;
 }
 
 bool CellBlack(TXClient& Client, int X, int Y) {

@@ -68,8 +68,7 @@ TColor TBitmap::Pixel(std::int32_t X, std::int32_t Y) const {
       0xFFFFFFu);
 }
 
-void TCanvas::RectangleClipped(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
-                               std::int32_t Y2) {
+void TCanvas::RectangleClipped(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
   // 64-bit edges keep the thickness arithmetic below free of overflow for any corners.
   std::int64_t left = std::min(X1, X2), right = std::max(X1, X2);
   std::int64_t top = std::min(Y1, Y2), bottom = std::max(Y1, Y2);

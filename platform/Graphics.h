@@ -143,7 +143,8 @@ inline void FillPixels(std::uint32_t* First, std::ptrdiff_t Count, const TQuad& 
 // 10-pixel row takes three stores.
 inline void PaintOutlined(std::uint32_t* At, std::ptrdiff_t Stride, std::ptrdiff_t Width,
                           std::ptrdiff_t Height, std::uint32_t Pen, std::uint32_t Brush) {
-  const TQuad pen(Pen), brush(Brush), left(Pen, Brush, Brush, Brush), right(Brush, Brush, Brush, Pen);
+  const TQuad pen(Pen), brush(Brush), left(Pen, Brush, Brush, Brush),
+      right(Brush, Brush, Brush, Pen);
   FillPixels(At, Width, pen);
   for (std::ptrdiff_t y = 2; y < Height; ++y) {
     At += Stride;
@@ -158,8 +159,7 @@ inline void PaintOutlined(std::uint32_t* At, std::ptrdiff_t Stride, std::ptrdiff
 
 // The common case is inline: a loop of equal cells, such as a grid's repaint, then gets it
 // with the cell size known, and each row becomes a few straight stores.
-inline void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2,
-                               std::int32_t Y2) {
+inline void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
   if (X1 >= 0 && Y1 >= 0 && X2 <= Bitmap.Width() && Y2 <= Bitmap.Height() && X2 - X1 >= 5 &&
       Y2 - Y1 >= 2 && Pen.Style == psSolid && Pen.Width <= 1 && Brush.Style == bsSolid &&
       !IsSystemColor(Pen.Color) && !IsSystemColor(Brush.Color)) {

@@ -51,10 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                       5,
                       5,
                       {"......", ".####.", ".#rr#.", ".#rr#.", ".####."}},
-        RectangleCase{"WholeBitmap", 0, 0, 6, 5,
-                      {"######", "#rrrr#", "#rrrr#", "#rrrr#", "######"}},
-        RectangleCase{"FiveWideThreeHigh", 1, 1, 6, 4,
-                      {"......", ".#####", ".#rrr#", ".#####", "......"}},
+        RectangleCase{
+            "WholeBitmap", 0, 0, 6, 5, {"######", "#rrrr#", "#rrrr#", "#rrrr#", "######"}},
+        RectangleCase{
+            "FiveWideThreeHigh", 1, 1, 6, 4, {"......", ".#####", ".#rrr#", ".#####", "......"}},
         RectangleCase{"SwappedCornersAreOrdered",
                       5,
                       5,
