@@ -81,7 +81,8 @@ std::int32_t Coordinate(const std::uint8_t* Bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  constexpr std::size_t EventSize = 8, MaxEvents = 64;
+  // Every press repaints the whole grid, so inputs are kept short for the fuzzer to try many.
+  constexpr std::size_t EventSize = 8, MaxEvents = 24;
   TApplication application;
   application.CreateForm(Form1);
   TModel model;
