@@ -9,14 +9,7 @@
 namespace {
 
 TColor DefaultSystemColor(TColor Color) {
-  switch (Color) {
-    case clBtnFace:
-      return static_cast<TColor>(0xF0F0F0);
-    case clWindowText:
-      return clBlack;
-    default:
-      return clBlack;
-  }
+  return Color == clBtnFace ? static_cast<TColor>(0xF0F0F0) : clBlack;
 }
 
 TSystemColorResolver SystemColorResolver = &DefaultSystemColor;
@@ -70,8 +63,8 @@ TColor TBitmap::Pixel(std::int32_t X, std::int32_t Y) const {
 
 void TCanvas::RectangleClipped(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
   // 64-bit edges keep the thickness arithmetic below free of overflow for any corners.
-  std::int64_t left = std::min(X1, X2), right = std::max(X1, X2);
-  std::int64_t top = std::min(Y1, Y2), bottom = std::max(Y1, Y2);
+  const std::int64_t left = std::min(X1, X2), right = std::max(X1, X2);
+  const std::int64_t top = std::min(Y1, Y2), bottom = std::max(Y1, Y2);
   const std::int64_t clipLeft = std::max<std::int64_t>(left, 0);
   const std::int64_t clipRight = std::min<std::int64_t>(right, Bitmap.Width());
   const std::int64_t clipTop = std::max<std::int64_t>(top, 0);
