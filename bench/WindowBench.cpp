@@ -47,12 +47,7 @@ struct TFigures {
 
 void Measure(const std::string& Program, const std::string& Display, TXClient& Client,
              TFigures& Figures) {
-  const TProcess::TEnvironment environment = {{"DISPLAY", Display},
-                                              {"QT_QPA_PLATFORM", "xcb"},
-                                              {"WAYLAND_DISPLAY", std::nullopt},
-                                              {"QT_QPA_PLATFORMTHEME", std::nullopt},
-                                              {"XDG_CURRENT_DESKTOP", std::nullopt},
-                                              {"QT_SCALE_FACTOR", std::nullopt}};
+  const TProcess::TEnvironment environment = IsolatedQtEnvironment(Display);
   const auto started = TClock::now();
   TProcess process({Program}, environment);
   while (!GridShown(Client)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "tests/support/Cells.h"
 #include "tests/support/Printers.h"
 
 namespace {
@@ -18,14 +19,7 @@ class Unit1Test : public testing::Test {
   void SetUp() override { App.CreateForm(Form1); }
   void TearDown() override { Form1 = nullptr; }
 
-  std::set<std::pair<std::int32_t, std::int32_t>> Marked() const {
-    std::set<std::pair<std::int32_t, std::int32_t>> marked;
-    for (std::int32_t y = 0; y < Raster->Rows(); ++y)
-      for (std::int32_t x = 0; x < Raster->Cols(); ++x)
-        if (Raster->Cells()[static_cast<std::size_t>(Raster->CellIndex(x, y))])
-          marked.insert({x, y});
-    return marked;
-  }
+  TCellSet Marked() const { return MarkedCells(*Raster); }
 
   TApplication App;
 };
@@ -117,15 +111,14 @@ std::vector<TEvent> Join(std::initializer_list<std::vector<TEvent>> Parts) {
 struct TSequence {
   const char* Name;
   std::vector<TEvent> Events;
-  std::set<std::pair<std::int32_t, std::int32_t>> Marked;
+  TCellSet Marked;
   std::int32_t ClickCount;
 };
 
 void PrintTo(const TSequence& Sequence, std::ostream* Out) { *Out << Sequence.Name; }
 
-std::set<std::pair<std::int32_t, std::int32_t>> Row(std::int32_t From, std::int32_t To,
-                                                    std::int32_t Y) {
-  std::set<std::pair<std::int32_t, std::int32_t>> cells;
+TCellSet Row(std::int32_t From, std::int32_t To, std::int32_t Y) {
+  TCellSet cells;
   for (std::int32_t x = From; x <= To; ++x) cells.insert({x, Y});
   return cells;
 }

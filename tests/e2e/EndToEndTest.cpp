@@ -21,33 +21,18 @@
 #include "tests/e2e/Png.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/XSession.h"
+#include "tests/support/Cells.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using TCells = std::set<std::pair<std::int32_t, std::int32_t>>;
 
 constexpr int ImageSize = 500;
 constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;
 constexpr unsigned Left = 1, Middle = 2, Right = 3;
 
-// The environment every run gets: X11 pinned, and nothing of the caller's desktop that would
-// change Qt's theme or scaling.
-TProcess::TEnvironment ProgramEnvironment(const std::string& Display) {
-  return {{"DISPLAY", Display},
-          {"QT_QPA_PLATFORM", "xcb"},
-          {"WAYLAND_DISPLAY", std::nullopt},
-          {"QT_QPA_PLATFORMTHEME", std::nullopt},
-          {"QT_STYLE_OVERRIDE", std::nullopt},
-          {"XDG_CURRENT_DESKTOP", std::nullopt},
-          {"QT_SCALE_FACTOR", std::nullopt},
-          {"QT_ENABLE_HIGHDPI_SCALING", std::nullopt},
-          {"QT_AUTO_SCREEN_SCALE_FACTOR", std::nullopt},
-          {"QT_SCREEN_SCALE_FACTORS", std::nullopt}};
-}
-
 // The picture of a 50 x 50 grid with these cells marked, as the grid itself paints it.
-std::vector<std::uint32_t> GridPicture(const TCells& Cells) {
+std::vector<std::uint32_t> GridPicture(const TCellSet& Cells) {
   TRaster raster(50, 50);
   for (const auto& [x, y] : Cells) raster.SetCell({x, y});
   TBitmap bitmap(ImageSize, ImageSize);
@@ -63,7 +48,7 @@ class TSession {
  public:
   explicit TSession(double Scale = 1, int ScreenWidth = 1280, int ScreenHeight = 1024)
       : FScale(Scale), FServer(ScreenWidth, ScreenHeight), FClient(FServer.Display()) {
-    TProcess::TEnvironment environment = ProgramEnvironment(FServer.Display());
+    TProcess::TEnvironment environment = IsolatedQtEnvironment(FServer.Display());
     if (Scale != 1) environment.push_back({"QT_SCALE_FACTOR", std::to_string(Scale)});
     FProgram = std::make_unique<TProcess>(std::vector<std::string>{RASTERLINE_BINARY}, environment);
     const std::optional<Window> window = FClient.WaitForWindow("Form1", 20s);
@@ -155,8 +140,8 @@ std::vector<TStep> Join(std::initializer_list<std::vector<TStep>> Parts) {
   return all;
 }
 
-TCells Row(std::int32_t From, std::int32_t To, std::int32_t Y) {
-  TCells cells;
+TCellSet Row(std::int32_t From, std::int32_t To, std::int32_t Y) {
+  TCellSet cells;
   for (std::int32_t x = From; x <= To; ++x) cells.insert({x, Y});
   return cells;
 }
@@ -164,7 +149,7 @@ TCells Row(std::int32_t From, std::int32_t To, std::int32_t Y) {
 struct TScript {
   const char* Name;
   std::vector<TStep> Steps;
-  TCells Marked;
+  TCellSet Marked;
   // The start cell of a line still open after the steps, if one is.
   std::optional<TPoint> Open;
 };
@@ -199,14 +184,12 @@ TEST_P(Scripted, ShowsExactlyTheExpectedCells) {
   const TPoint marker{49, 0};
   session.Click(495, 495, Left);
 
-  TCells expected = script.Marked;
+  TCellSet expected = script.Marked;
   expected.insert({marker.X, marker.Y});
   if (script.Open) {
     TRaster walk(50, 50);
     WalkLine(*script.Open, marker, walk);
-    for (std::int32_t y = 0; y < 50; ++y)
-      for (std::int32_t x = 0; x < 50; ++x)
-        if (walk.Cells()[static_cast<std::size_t>(walk.CellIndex(x, y))]) expected.insert({x, y});
+    expected.merge(MarkedCells(walk));
   }
   const std::vector<std::uint32_t> picture = GridPicture(expected);
   EXPECT_TRUE(session.WaitForPicture(picture, 10s)) << session.Program().ErrorOutput();
@@ -217,7 +200,7 @@ TEST_P(Scripted, ShowsExactlyTheExpectedCells) {
       ADD_FAILURE() << "image pixel (" << i % ImageSize << ", " << i / ImageSize << ")";
 }
 
-const TCells TypicalLine{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}};
+const TCellSet TypicalLine{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}};
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, Scripted,
@@ -241,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Holding("Control_L", Click(Right, 75, 475)),
                       Holding("Alt_L", Click(Middle, 255, 5))}),
                 [] {
-                  TCells cells = TypicalLine;
+                  TCellSet cells = TypicalLine;
                   cells.insert({25, 49});
                   return cells;
                 }(),
@@ -454,11 +437,7 @@ TEST(Storm, EveryPressCountsOnceAndMemoryStaysFlat) {
     // The last press lands on a cell no other press touches, so seeing it proves the rest.
     press(495, 5, Left);
     session.Client().Sync();
-    TCells cells;
-    for (std::int32_t y = 0; y < 50; ++y)
-      for (std::int32_t x = 0; x < 50; ++x)
-        if (model.Cells()[static_cast<std::size_t>(model.CellIndex(x, y))]) cells.insert({x, y});
-    return GridPicture(cells);
+    return GridPicture(MarkedCells(model));
   };
 
   ASSERT_TRUE(session.WaitForPicture(storm(), 60s)) << session.Program().ErrorOutput();

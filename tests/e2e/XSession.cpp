@@ -9,6 +9,19 @@
 #include <stdexcept>
 #include <thread>
 
+TProcess::TEnvironment IsolatedQtEnvironment(const std::string& DisplayName) {
+  return {{"DISPLAY", DisplayName},
+          {"QT_QPA_PLATFORM", "xcb"},
+          {"WAYLAND_DISPLAY", std::nullopt},
+          {"QT_QPA_PLATFORMTHEME", std::nullopt},
+          {"QT_STYLE_OVERRIDE", std::nullopt},
+          {"XDG_CURRENT_DESKTOP", std::nullopt},
+          {"QT_SCALE_FACTOR", std::nullopt},
+          {"QT_ENABLE_HIGHDPI_SCALING", std::nullopt},
+          {"QT_AUTO_SCREEN_SCALE_FACTOR", std::nullopt},
+          {"QT_SCREEN_SCALE_FACTORS", std::nullopt}};
+}
+
 TXvfb::TXvfb(int Width, int Height) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");

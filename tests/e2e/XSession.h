@@ -22,6 +22,10 @@ class TXvfb {
   std::string FDisplay;
 };
 
+// What a program under test is started with: the given X display, X11 pinned, and nothing of
+// the caller's desktop that would change Qt's theme or scaling.
+TProcess::TEnvironment IsolatedQtEnvironment(const std::string& DisplayName);
+
 struct TRect {
   int X = 0, Y = 0, Width = 0, Height = 0;
   friend bool operator==(const TRect&, const TRect&) = default;

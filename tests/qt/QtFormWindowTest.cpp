@@ -13,10 +13,9 @@
 
 #include "app/Unit1.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "tests/support/Cells.h"
 
 namespace {
-
-using TCells = std::set<std::pair<std::int32_t, std::int32_t>>;
 
 // The image's top-left pixel in the window's client area.
 const QPoint ImageOrigin(16, 16);
@@ -47,14 +46,7 @@ class QtFormWindowTest : public testing::Test {
     QTest::mouseClick(Window, Button, Modifiers, ImageOrigin + At);
   }
 
-  TCells Marked() const {
-    TCells marked;
-    for (std::int32_t y = 0; y < Raster->Rows(); ++y)
-      for (std::int32_t x = 0; x < Raster->Cols(); ++x)
-        if (Raster->Cells()[static_cast<std::size_t>(Raster->CellIndex(x, y))])
-          marked.insert({x, y});
-    return marked;
-  }
+  TCellSet Marked() const { return MarkedCells(*Raster); }
 
   // What the window shows, read from its own painting.
   QImage Shown() const { return Widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -94,7 +86,7 @@ TEST_F(QtFormWindowTest, TheTypicalLineWithAnyButtonAndModifier) {
   Click(Qt::LeftButton, {25, 495});
   EXPECT_EQ(ClickCount, 1);
   Click(Qt::RightButton, {75, 475}, Qt::ShiftModifier | Qt::ControlModifier);
-  EXPECT_EQ(Marked(), (TCells{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}}));
+  EXPECT_EQ(Marked(), (TCellSet{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}}));
   Click(Qt::MiddleButton, {495, 5}, Qt::AltModifier);
   EXPECT_EQ(ClickCount, 1);
   EXPECT_TRUE(Marked().contains({49, 49}));
@@ -103,12 +95,12 @@ TEST_F(QtFormWindowTest, TheTypicalLineWithAnyButtonAndModifier) {
 
 TEST_F(QtFormWindowTest, ADoubleClickIsTwoPresses) {
   QTest::mouseDClick(Window, Qt::LeftButton, {}, ImageOrigin + QPoint(255, 255));
-  EXPECT_EQ(Marked(), (TCells{{25, 24}}));
+  EXPECT_EQ(Marked(), (TCellSet{{25, 24}}));
   EXPECT_EQ(ClickCount, 0);
   Click(Qt::LeftButton, {5, 245});
   QTest::mouseDClick(Window, Qt::RightButton, {}, ImageOrigin + QPoint(45, 245));
   EXPECT_EQ(ClickCount, 1);
-  EXPECT_EQ(Marked(), (TCells{{25, 24}, {0, 25}, {1, 25}, {2, 25}, {3, 25}, {4, 25}}));
+  EXPECT_EQ(Marked(), (TCellSet{{25, 24}, {0, 25}, {1, 25}, {2, 25}, {3, 25}, {4, 25}}));
   ExpectShowsTheGrid();
 }
 
@@ -117,7 +109,7 @@ TEST_F(QtFormWindowTest, TheLeftCaptureDeliversPressesOffTheWindow) {
   Press(Qt::RightButton, {605, 255});
   Release(Qt::RightButton, {605, 255});
   Release(Qt::LeftButton, {605, 255});
-  TCells row;
+  TCellSet row;
   for (std::int32_t x = 40; x <= 49; ++x) row.insert({x, 24});
   EXPECT_EQ(Marked(), row);
   ExpectShowsTheGrid();
@@ -129,10 +121,10 @@ TEST_F(QtFormWindowTest, PressesOffTheImageWithoutTheLeftCaptureAreDropped) {
   Press(Qt::LeftButton, {605, 255});
   Release(Qt::LeftButton, {605, 255});
   Release(Qt::RightButton, {605, 255});
-  EXPECT_EQ(Marked(), (TCells{{40, 24}}));
+  EXPECT_EQ(Marked(), (TCellSet{{40, 24}}));
   Click(Qt::LeftButton, {-8, 100});  // Beside the image, inside the window.
   Click(Qt::MiddleButton, {100, 503});
-  EXPECT_EQ(Marked(), (TCells{{40, 24}}));
+  EXPECT_EQ(Marked(), (TCellSet{{40, 24}}));
   EXPECT_EQ(ClickCount, 1);
 }
 
@@ -145,7 +137,7 @@ TEST_F(QtFormWindowTest, ASmallerWindowCutsTheImageOffAndMovesNothing) {
   EXPECT_EQ(shown.size(), QSize(200, 150));
   EXPECT_EQ(shown.pixel(16, 16), qRgb(0, 0, 0));
   Click(Qt::LeftButton, {5, 5});
-  EXPECT_EQ(Marked(), (TCells{{0, 49}}));
+  EXPECT_EQ(Marked(), (TCellSet{{0, 49}}));
 }
 
 }  // namespace
