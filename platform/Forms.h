@@ -125,7 +125,6 @@ class TForm : public TControl {
   void Load();
   // Makes the window and shows it; needs an application with a window system as owner.
   void Show();
-  bool Showing() const { return FPeer != nullptr; }
 
   // Pointer events from the window, in client coordinates. A left press gives the capture to
   // the control under the pointer (or the form) until the left button is released; while a
@@ -133,7 +132,6 @@ class TForm : public TControl {
   // press goes to the control under the pointer, and is the form's own beside its controls.
   void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
-  TControl* CaptureControl() const { return FCapture; }
 
   void InvalidateControl(const TControl& Control);
 
