@@ -63,8 +63,6 @@ TProcess::~TProcess() {
   unlink(FErrorPath.c_str());
 }
 
-bool TProcess::Running() { return !Wait(std::chrono::milliseconds(0)); }
-
 std::optional<int> TProcess::Wait(std::chrono::milliseconds Timeout) {
   if (FStatus) return FStatus;
   const auto deadline = std::chrono::steady_clock::now() + Timeout;

@@ -22,7 +22,6 @@ class TProcess {
   ~TProcess();
 
   pid_t Pid() const { return FPid; }
-  bool Running();
   // The wait status once the process has ended within Timeout.
   std::optional<int> Wait(std::chrono::milliseconds Timeout);
   void Stop();

@@ -58,8 +58,6 @@ class TXClient {
   void Key(const char* KeySymName, bool Down);
   void Sync();
 
-  Display* Raw() { return FDisplay; }
-
  private:
   Display* FDisplay;
 };
