@@ -1,11 +1,14 @@
 #include "platform/qt/QtWindowSystem.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +16,9 @@
 #include "platform/Graphics.h"
 #include "platform/qt/QtFormWindow.h"
 #include "platform/qt/QtTranslate.h"
+
+extern const std::string_view WindowIcon16, WindowIcon24, WindowIcon32, WindowIcon48, WindowIcon64,
+    WindowIcon128;
 
 namespace {
 
@@ -45,6 +51,19 @@ void StartupMessageHandler(QtMsgType Type, const QMessageLogContext&, const QStr
   if (HeldMessages) HeldMessages->emplace_back(Type, Message);
 }
 
+// The program's icon, one picture per size, so that no size is scaled from another.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const std::string_view png :
+       {WindowIcon16, WindowIcon24, WindowIcon32, WindowIcon48, WindowIcon64, WindowIcon128}) {
+    QPixmap pixmap;
+    if (pixmap.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                            static_cast<uint>(png.size()), "PNG"))
+      icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
 class TQtWindowSystem final : public TWindowSystem {
  public:
   ~TQtWindowSystem() override { SetSystemColorResolver(nullptr); }
@@ -64,6 +83,10 @@ class TQtWindowSystem final : public TWindowSystem {
       for (const auto& [type, message] : held)
         qt_message_output(type, QMessageLogContext(), message);
     }
+    // The desktop entry's name: Wayland compositors match the window to the entry by it, and
+    // with the entry to its icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(ProgramName));
+    QApplication::setWindowIcon(ProgramIcon());
     SetSystemColorResolver(&QtSystemColor);
   }
 
