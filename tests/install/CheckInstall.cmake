@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Installs the build into a fresh prefix and checks that a desktop would find the program:
-# the binary, its desktop entry naming that binary, and its icon.
+# the binary, its desktop entry naming that binary, its icon at every size, and the software
+# centres' description of it.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -30,6 +31,47 @@ endforeach()
 file(READ "${icon}" svg)
 if(NOT svg MATCHES "<svg")
   message(FATAL_ERROR "${icon} is not an SVG image")
+endif()
+
+# Each raster icon lies in the folder of its size: the width and height of a PNG file are the
+# two big-endian words at byte 16.
+foreach(size IN ITEMS 16 24 32 48 64 128 256)
+  set(png "${PREFIX}/share/icons/hicolor/${size}x${size}/apps/rasterline.png")
+  if(NOT EXISTS "${png}")
+    message(FATAL_ERROR "not installed: ${png}")
+  endif()
+  file(READ "${png}" header HEX LIMIT 24)
+  math(EXPR expected "${size}" OUTPUT_FORMAT HEXADECIMAL)
+  string(SUBSTRING "${expected}" 2 -1 expected)
+  string(LENGTH "${expected}" digits)
+  while(digits LESS 8)
+    string(PREPEND expected "0")
+    math(EXPR digits "${digits} + 1")
+  endwhile()
+  if(NOT header MATCHES "^89504e470d0a1a0a" OR NOT header MATCHES "${expected}${expected}$")
+    message(FATAL_ERROR "${png} is not a ${size} x ${size} PNG image")
+  endif()
+endforeach()
+
+file(GLOB metainfo "${PREFIX}/share/metainfo/*.metainfo.xml")
+list(LENGTH metainfo count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one AppStream file under share/metainfo, found: ${metainfo}")
+endif()
+file(READ "${metainfo}" description)
+if(NOT description MATCHES "<launchable type=\"desktop-id\">rasterline.desktop</launchable>")
+  message(FATAL_ERROR "${metainfo} does not launch rasterline.desktop")
+endif()
+# The whole tree, so that the validator also matches the description with its desktop entry.
+# Without the network: the screenshot's address is the project's and need not answer here.
+find_program(APPSTREAMCLI appstreamcli)
+if(NOT APPSTREAMCLI)
+  message(FATAL_ERROR "appstreamcli is not installed (Debian package appstream)")
+endif()
+execute_process(COMMAND "${APPSTREAMCLI}" validate-tree --no-net --no-color "${PREFIX}"
+                RESULT_VARIABLE valid OUTPUT_VARIABLE says ERROR_VARIABLE says)
+if(NOT valid EQUAL 0 OR says MATCHES "(^|\n)[EW]: ")
+  message(FATAL_ERROR "appstreamcli rejects ${metainfo}: ${says}")
 endif()
 
 find_program(VALIDATE desktop-file-validate)
