@@ -4,10 +4,48 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
+
+namespace {
+
+// The values of a 32-bit property of the given type; Xlib hands each one over as a long.
+std::vector<unsigned long> Property32(Display* D, Window W, const char* Name, Atom Type) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> values;
+  if (XGetWindowProperty(D, W, XInternAtom(D, Name, False), 0, 1L << 24, False, Type, &actualType,
+                         &format, &count, &after, &data) == Success &&
+      actualType == Type && format == 32) {
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    values.assign(longs, longs + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+std::string Utf8Property(Display* D, Window W, const char* Name) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(D, W, XInternAtom(D, Name, False), 0, 1L << 16, False,
+                         XInternAtom(D, "UTF8_STRING", False), &actualType, &format, &count, &after,
+                         &data) == Success &&
+      format == 8 && data)
+    text.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  return text;
+}
+
+}  // namespace
 
 TProcess::TEnvironment IsolatedQtEnvironment(const std::string& DisplayName) {
   return {{"DISPLAY", DisplayName},
@@ -114,6 +152,93 @@ void TXClient::Close(Window W) {
   Sync();
 }
 
+std::optional<std::string> TXClient::WaitForWindowManager(std::chrono::milliseconds Timeout) {
+  const Window root = DefaultRootWindow(FDisplay);
+  const auto deadline = std::chrono::steady_clock::now() + Timeout;
+  do {
+    const std::vector<unsigned long> check =
+        Property32(FDisplay, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.size() == 1 &&
+        Property32(FDisplay, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check)
+      return Utf8Property(FDisplay, check[0], "_NET_WM_NAME");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+std::optional<Window> TXClient::WaitForManagedWindow(const std::string& Title,
+                                                     std::chrono::milliseconds Timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + Timeout;
+  do {
+    for (const unsigned long client :
+         Property32(FDisplay, DefaultRootWindow(FDisplay), "_NET_CLIENT_LIST", XA_WINDOW))
+      if (this->Title(client) == Title && FrameExtents(client)) return client;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+std::optional<TFrameExtents> TXClient::FrameExtents(Window W) {
+  const std::vector<unsigned long> extents =
+      Property32(FDisplay, W, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  if (extents.size() != 4) return std::nullopt;
+  return TFrameExtents{static_cast<int>(extents[0]), static_cast<int>(extents[1]),
+                       static_cast<int>(extents[2]), static_cast<int>(extents[3])};
+}
+
+TRect TXClient::FramedGeometry(Window W) {
+  const TRect client = Geometry(W);
+  const TFrameExtents frame = FrameExtents(W).value_or(TFrameExtents{});
+  return {client.X - frame.Left, client.Y - frame.Top, client.Width + frame.Left + frame.Right,
+          client.Height + frame.Top + frame.Bottom};
+}
+
+void TXClient::RequestSize(Window W, int Width, int Height) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = W;
+  event.xclient.message_type = XInternAtom(FDisplay, "_NET_MOVERESIZE_WINDOW", False);
+  event.xclient.format = 32;
+  // The window's own gravity, width and height given, position not: the request comes from a
+  // tool, as a pager's or a script's would. (Given north-west gravity and no position, openbox
+  // moves the frame to where the client area was.)
+  event.xclient.data.l[0] = (1L << 10) | (1L << 11) | (2L << 12);
+  event.xclient.data.l[3] = Width;
+  event.xclient.data.l[4] = Height;
+  XSendEvent(FDisplay, DefaultRootWindow(FDisplay), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  Sync();
+}
+
+std::vector<TIcon> TXClient::Icons(Window W) {
+  const std::vector<unsigned long> data = Property32(FDisplay, W, "_NET_WM_ICON", XA_CARDINAL);
+  std::vector<TIcon> icons;
+  std::size_t at = 0;
+  while (at + 2 <= data.size()) {
+    TIcon icon{static_cast<int>(data[at]), static_cast<int>(data[at + 1]), {}};
+    const std::size_t count = std::size_t{data[at]} * std::size_t{data[at + 1]};
+    at += 2;
+    if (count > data.size() - at) break;
+    for (std::size_t i = 0; i < count; ++i)
+      icon.Pixels.push_back(static_cast<std::uint32_t>(data[at + i] & 0xFFFFFFFFu));
+    at += count;
+    icons.push_back(std::move(icon));
+  }
+  return icons;
+}
+
+std::pair<std::string, std::string> TXClient::Class(Window W) {
+  XClassHint hint{};
+  std::pair<std::string, std::string> names;
+  if (XGetClassHint(FDisplay, W, &hint)) {
+    if (hint.res_name) names.first = hint.res_name;
+    if (hint.res_class) names.second = hint.res_class;
+  }
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return names;
+}
+
 std::vector<std::uint32_t> TXClient::Grab(const TRect& Area) {
   XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), Area.X, Area.Y,
                             static_cast<unsigned>(Area.Width), static_cast<unsigned>(Area.Height),
@@ -140,3 +265,34 @@ void TXClient::Key(const char* KeySymName, bool Down) {
 }
 
 void TXClient::Sync() { XSync(FDisplay, False); }
+
+TOpenbox::TOpenbox(const std::string& DisplayName, TXClient& Client) {
+  const std::string openbox = FindOnPath("openbox");
+  if (openbox.empty()) throw std::runtime_error("openbox is not installed");
+  char folder[] = "/tmp/rasterline-openbox-XXXXXX";
+  if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
+  FHome = folder;
+  // The distribution's configuration under /etc/xdg, and no session manager to register with.
+  FProcess = std::make_unique<TProcess>(
+      std::vector<std::string>{openbox, "--sm-disable"},
+      TProcess::TEnvironment{{"DISPLAY", DisplayName},
+                             {"HOME", FHome},
+                             {"XDG_CONFIG_HOME", FHome + "/config"},
+                             {"XDG_CACHE_HOME", FHome + "/cache"},
+                             {"XDG_DATA_HOME", FHome + "/data"},
+                             {"XDG_CONFIG_DIRS", "/etc/xdg"},
+                             {"XDG_DATA_DIRS", "/usr/local/share:/usr/share"},
+                             {"SESSION_MANAGER", std::nullopt}});
+  const std::optional<std::string> name = Client.WaitForWindowManager(std::chrono::seconds(20));
+  if (!name) {
+    const std::string output = FProcess->ErrorOutput();
+    FProcess.reset();
+    std::filesystem::remove_all(FHome);
+    throw std::runtime_error("openbox did not take the screen: " + output);
+  }
+}
+
+TOpenbox::~TOpenbox() {
+  FProcess.reset();
+  std::filesystem::remove_all(FHome);
+}

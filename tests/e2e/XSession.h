@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/Process.h"
@@ -31,6 +32,17 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// The widths of a window manager's frame on each side of a window.
+struct TFrameExtents {
+  int Left = 0, Right = 0, Top = 0, Bottom = 0;
+};
+
+// One picture of a window's icon, its pixels row by row, each 0xAARRGGBB.
+struct TIcon {
+  int Width = 0, Height = 0;
+  std::vector<std::uint32_t> Pixels;
+};
+
 // A client connection that finds windows, reads pixels back from the screen and sends real
 // pointer and key events through the XTest extension.
 class TXClient {
@@ -49,6 +61,25 @@ class TXClient {
   // Asks the window to close, as a window manager's close button does.
   void Close(Window W);
 
+  // The name of the window manager, once one manages the screen: the window the root names in
+  // _NET_SUPPORTING_WM_CHECK names itself there too. Waited for up to Timeout.
+  std::optional<std::string> WaitForWindowManager(std::chrono::milliseconds Timeout);
+  // The window with this title among those the window manager manages (_NET_CLIENT_LIST), once
+  // it has framed it (_NET_FRAME_EXTENTS is set). Waited for up to Timeout.
+  std::optional<Window> WaitForManagedWindow(const std::string& Title,
+                                             std::chrono::milliseconds Timeout);
+  // The frame's widths around the window, as the manager reports them.
+  std::optional<TFrameExtents> FrameExtents(Window W);
+  // Position on the screen and size of the window with its manager's frame.
+  TRect FramedGeometry(Window W);
+  // Asks the window manager to resize the window's client area and leave its position alone
+  // (_NET_MOVERESIZE_WINDOW); the manager decides.
+  void RequestSize(Window W, int Width, int Height);
+  // The pictures of the window's _NET_WM_ICON, in the order given.
+  std::vector<TIcon> Icons(Window W);
+  // WM_CLASS: the instance name and the class name.
+  std::pair<std::string, std::string> Class(Window W);
+
   // The screen's pixels in a rectangle, each 0xRRGGBB.
   std::vector<std::uint32_t> Grab(const TRect& Area);
 
@@ -60,4 +91,19 @@ class TXClient {
 
  private:
   Display* FDisplay;
+};
+
+// An openbox of its own on the given display, as the distribution configures it, with a private
+// home folder so that nothing of the caller's desktop changes it. The constructor returns once
+// it manages the screen; the destructor stops it by its process id.
+class TOpenbox {
+ public:
+  TOpenbox(const std::string& DisplayName, TXClient& Client);
+  ~TOpenbox();
+  TOpenbox(const TOpenbox&) = delete;
+  TOpenbox& operator=(const TOpenbox&) = delete;
+
+ private:
+  std::string FHome;
+  std::unique_ptr<TProcess> FProcess;
 };
