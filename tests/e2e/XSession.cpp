@@ -30,6 +30,19 @@ std::vector<unsigned long> Property32(Display* D, Window W, const char* Name, At
   return values;
 }
 
+bool HasProperty(Display* D, Window W, const char* Name) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool has =
+      XGetWindowProperty(D, W, XInternAtom(D, Name, False), 0, 0, False, AnyPropertyType,
+                         &actualType, &format, &count, &after, &data) == Success &&
+      actualType != None;
+  if (data) XFree(data);
+  return has;
+}
+
 std::string Utf8Property(Display* D, Window W, const char* Name) {
   Atom actualType = None;
   int format = 0;
@@ -158,8 +171,11 @@ std::optional<std::string> TXClient::WaitForWindowManager(std::chrono::milliseco
   do {
     const std::vector<unsigned long> check =
         Property32(FDisplay, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    // A manager may name its supporting window before it takes the windows mapped after that
+    // (openbox does); the client list comes last, once it manages them.
     if (check.size() == 1 &&
-        Property32(FDisplay, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check)
+        Property32(FDisplay, check[0], "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check &&
+        HasProperty(FDisplay, root, "_NET_CLIENT_LIST"))
       return Utf8Property(FDisplay, check[0], "_NET_WM_NAME");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < deadline);

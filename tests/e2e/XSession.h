@@ -62,7 +62,8 @@ class TXClient {
   void Close(Window W);
 
   // The name of the window manager, once one manages the screen: the window the root names in
-  // _NET_SUPPORTING_WM_CHECK names itself there too. Waited for up to Timeout.
+  // _NET_SUPPORTING_WM_CHECK names itself there too, and the root has a _NET_CLIENT_LIST.
+  // Waited for up to Timeout.
   std::optional<std::string> WaitForWindowManager(std::chrono::milliseconds Timeout);
   // The window with this title among those the window manager manages (_NET_CLIENT_LIST), once
   // it has framed it (_NET_FRAME_EXTENTS is set). Waited for up to Timeout.
