@@ -1,14 +1,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
 #include "app/Unit1.h"
 #include "platform/Forms.h"
+#ifdef RASTERLINE_BACKEND_WIN32
+#include "platform/win32/Win32WindowSystem.h"
+#else
 #include "platform/qt/QtWindowSystem.h"
+#endif
+
+namespace {
+
+// The window system is chosen when the program is built; nothing else here knows which.
+std::unique_ptr<TWindowSystem> CreateWindowSystem() {
+#ifdef RASTERLINE_BACKEND_WIN32
+  return CreateWin32WindowSystem();
+#else
+  return CreateQtWindowSystem();
+#endif
+}
+
+}  // namespace
 
 int main() {
   try {
-    Application->SetWindowSystem(CreateQtWindowSystem());
+    Application->SetWindowSystem(CreateWindowSystem());
     Application->Initialize();
     Application->CreateForm(Form1);
     Application->Run();

@@ -19,3 +19,7 @@ find_program(RASTERLINE_WINE NAMES wine)
 if(RASTERLINE_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${RASTERLINE_WINE})
 endif()
+
+# Every program is linked statically, the test programs too: they then run under Wine, or on
+# Windows, with no runtime libraries of the compiler beside them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

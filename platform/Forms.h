@@ -132,6 +132,9 @@ class TForm : public TControl {
   // press goes to the control under the pointer, and is the form's own beside its controls.
   void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
+  // The window lost the pointer to another window while a left press held it: the release
+  // will not come, so the capture ends now.
+  void MouseCaptureLost() { FCapture = nullptr; }
 
   void InvalidateControl(const TControl& Control);
 
