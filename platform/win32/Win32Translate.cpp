@@ -64,7 +64,12 @@ std::int32_t ToLogical(std::int32_t Device, UINT Dpi) {
 
 std::int32_t ToDevice(std::int32_t Logical, UINT Dpi) {
   if (Dpi == 0 || Dpi == USER_DEFAULT_SCREEN_DPI) return Logical;
-  return MulDiv(Logical, static_cast<int>(Dpi), USER_DEFAULT_SCREEN_DPI);
+  // The first device pixel at or right of the logical edge: rounded up, so that a device pixel
+  // belongs to the logical pixel that ToLogical finds under it, at fractional scales too.
+  const std::int64_t scaled = std::int64_t{Logical} * Dpi;
+  std::int64_t device = scaled / USER_DEFAULT_SCREEN_DPI;
+  if (scaled % USER_DEFAULT_SCREEN_DPI != 0 && scaled > 0) ++device;
+  return static_cast<std::int32_t>(device);
 }
 
 bool IsBareMenuKey(WPARAM Command, LPARAM Key) {

@@ -26,7 +26,8 @@ TShiftState ToShiftState(WPARAM Keys, bool AltDown);
 TPoint ToDevicePosition(LPARAM Position);
 
 // Logical pixels are 1/96 inch. A device position maps to the logical pixel under it (floor,
-// also for negative positions); a logical length to the device pixels that cover it.
+// also for negative positions); a logical edge to the first device pixel at or after it, so
+// that every device pixel between two edges maps back to the logical pixel they bound.
 std::int32_t ToLogical(std::int32_t Device, UINT Dpi);
 std::int32_t ToDevice(std::int32_t Logical, UINT Dpi);
 
