@@ -1,7 +1,5 @@
 #include "platform/Controls.h"
 
-#include "platform/Forms.h"
-
 const TPropertyInfo* TControl::FindProperty(std::string_view Name) const {
   static constexpr TPropertyInfo Properties[] = {
       Property<&TControl::SetLeft>("Left", TPropertyKind::Integer),

@@ -7,7 +7,18 @@
 #include "platform/Graphics.h"
 #include "platform/Types.h"
 
-class TForm;
+class TControl;
+
+// What shows a control: the form it lies on. Declared here, below the form, so that a control
+// can ask to be shown again without knowing forms.
+class TControlParent {
+ public:
+  // Show the control again on the next repaint.
+  virtual void InvalidateControl(const TControl& Control) = 0;
+
+ protected:
+  ~TControlParent() = default;
+};
 
 // A rectangle on a form, in the form's client coordinates.
 class TControl : public TComponent {
@@ -27,8 +38,8 @@ class TControl : public TComponent {
   bool Contains(std::int32_t X, std::int32_t Y) const;
 
   // The form that shows this control; the form itself has none.
-  TForm* Parent() const { return FParent; }
-  void SetParent(TForm* AParent) { FParent = AParent; }
+  TControlParent* Parent() const { return FParent; }
+  void SetParent(TControlParent* AParent) { FParent = AParent; }
 
   // Asks the window, if there is one, to show the control again.
   void Invalidate();
@@ -46,7 +57,7 @@ class TControl : public TComponent {
   std::int32_t FTop = 0;
   std::int32_t FWidth = 0;
   std::int32_t FHeight = 0;
-  TForm* FParent = nullptr;
+  TControlParent* FParent = nullptr;
 };
 
 // Shows a bitmap at its top-left corner, unscaled and cut off at its bounds, and reports presses

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Forms.h"
+#include "platform/Form.h"
 
 EFormError::EFormError(std::string_view Source, std::int32_t ALine, const std::string& Message)
     : std::runtime_error(std::string(Source) + ":" + std::to_string(ALine) + ": " + Message),

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/Controls.h"
-#include "platform/Forms.h"
+#include "platform/Form.h"
 #include "platform/win32/Win32Dpi.h"
 #include "platform/win32/Win32Translate.h"
 

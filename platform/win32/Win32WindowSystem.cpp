@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/Forms.h"
+#include "platform/Form.h"
 #include "platform/Graphics.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32FormWindow.h"

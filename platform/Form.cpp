@@ -1,9 +1,7 @@
-#include "platform/Forms.h"
+#include "platform/Form.h"
 
 #include <algorithm>
 #include <stdexcept>
-
-#include "platform/FormReader.h"
 
 const TPublished::TField* TPublished::FindField(std::string_view Name) const {
   const auto found =
@@ -66,18 +64,16 @@ TControl* TForm::ControlAtPos(std::int32_t X, std::int32_t Y) const {
   return nullptr;
 }
 
-void TForm::Load() {
-  const TFormResource resource = Resource();
-  if (!resource.Text.empty()) ReadForm(resource.Text, resource.Name, *this);
+void TForm::DoCreate() {
   if (OnCreate) OnCreate(this);
 }
 
 void TForm::Show() {
   if (!FPeer) {
-    auto* application = dynamic_cast<TApplication*>(Owner());
-    if (!application || !application->WindowSystem())
-      throw std::logic_error("TForm::Show: the form's owner has no window system");
-    FPeer = application->WindowSystem()->CreatePeer(*this);
+    const auto* owner = dynamic_cast<const TFormOwner*>(Owner());
+    TWindowSystem* windowSystem = owner ? owner->WindowSystem() : nullptr;
+    if (!windowSystem) throw std::logic_error("TForm::Show: the form's owner has no window system");
+    FPeer = windowSystem->CreatePeer(*this);
   }
   FPeer->Show();
 }
@@ -107,49 +103,4 @@ void TForm::BoundsChanged() { SettingsChanged(); }
 
 void TForm::SettingsChanged() {
   if (FPeer) FPeer->SettingsChanged();
-}
-
-namespace {
-TApplication TheApplication;
-}  // namespace
-
-TApplication* Application = &TheApplication;
-
-TApplication::TApplication() : TComponent(nullptr) {}
-
-TApplication::~TApplication() { Finish(); }
-
-void TApplication::Finish() {
-  // The forms' windows go before the window system that made them.
-  while (!Components().empty()) RemoveComponent(*Components().back());
-  FMainForm = nullptr;
-  FWindowSystem.reset();
-}
-
-void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> AWindowSystem) {
-  FWindowSystem = std::move(AWindowSystem);
-}
-
-void TApplication::Initialize() {
-  if (FWindowSystem) FWindowSystem->Initialize();
-}
-
-void TApplication::AddForm(std::unique_ptr<TForm> Form) {
-  TForm& form = static_cast<TForm&>(InsertComponent(std::move(Form)));
-  if (!FMainForm) FMainForm = &form;
-}
-
-void TApplication::RemoveForm(TForm& Form) {
-  if (FMainForm == &Form) FMainForm = nullptr;
-  RemoveComponent(Form);
-}
-
-void TApplication::Run() {
-  if (!FMainForm) return;
-  if (!FWindowSystem) throw std::logic_error("TApplication::Run: no window system is set");
-  FMainForm->Show();
-  FExitCode = FWindowSystem->Run(*FMainForm);
-  // The window system is taken down now, while the libraries under it are still whole, not
-  // when static objects are destroyed after main returns.
-  Finish();
 }

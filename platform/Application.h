@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/Classes.h"
+#include "platform/Form.h"
+#include "platform/WindowSystem.h"
+
+// The program's application object: makes the forms, owns them, and runs the message loop.
+class TApplication : public TComponent, public TFormOwner {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  std::string_view ClassName() const override { return "TApplication"; }
+
+  void SetWindowSystem(std::unique_ptr<TWindowSystem> AWindowSystem);
+  TWindowSystem* WindowSystem() const override { return FWindowSystem.get(); }
+
+  // Connects the window system, if one is set, to the display.
+  void Initialize();
+
+  // Makes a form of class TFormClass, stores it in Reference before loading its description
+  // and running its OnCreate, and makes the first form created the main form. When loading
+  // fails the form is gone, Reference is null and the error is passed on.
+  template <class TFormClass>
+  void CreateForm(TFormClass*& Reference) {
+    static_assert(std::is_base_of_v<TForm, TFormClass>);
+    auto owned = std::make_unique<TFormClass>(this);
+    TFormClass* form = owned.get();
+    Reference = form;
+    AddForm(std::move(owned));
+    try {
+      Load(*form);
+    } catch (...) {
+      RemoveForm(*form);
+      Reference = nullptr;
+      throw;
+    }
+  }
+
+  TForm* MainForm() const { return FMainForm; }
+  // Shows the main form and processes messages until it is closed.
+  void Run();
+  int ExitCode() const { return FExitCode; }
+
+ private:
+  void AddForm(std::unique_ptr<TForm> Form);
+  // Reads the form's description into it, then runs its OnCreate.
+  static void Load(TForm& Form);
+  void RemoveForm(TForm& Form);
+  void Finish();
+
+  std::unique_ptr<TWindowSystem> FWindowSystem;
+  TForm* FMainForm = nullptr;
+  int FExitCode = 0;
+};
+
+// The application object of the program.
+extern TApplication* Application;
