@@ -21,6 +21,19 @@ RECT LogicalBounds(const TControl& Control) {
 
 TWin32FormWindow::TWin32FormWindow(TWin32Shared& AShared, TForm& AForm)
     : Shared(AShared), FForm(AForm) {
+  Create();
+}
+
+TWin32FormWindow::~TWin32FormWindow() {
+  if (Window) {
+    // The form is being taken down: what the window says while it goes is no longer its.
+    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+    DestroyWindow(Window);
+  }
+  DropBackBuffer();
+}
+
+void TWin32FormWindow::Create() {
   // The form's bounds are the outer ones, frame included, which is what a window is made
   // with. Until the window exists its resolution is the system's; a window that opens on a
   // screen of another resolution is placed again below.
@@ -38,17 +51,15 @@ TWin32FormWindow::TWin32FormWindow(TWin32Shared& AShared, TForm& AForm)
   }
 }
 
-TWin32FormWindow::~TWin32FormWindow() {
-  if (Window) DestroyWindow(Window);
-  DropBackBuffer();
-}
-
+// A window the user closed is gone; showing the form again makes a new one.
 void TWin32FormWindow::Show() {
+  if (!Window) Create();
   ShowWindow(Window, SW_SHOWNORMAL);
   UpdateWindow(Window);
 }
 
 void TWin32FormWindow::SettingsChanged() {
+  if (!Window) return;
   SetWindowTextW(Window, ToWide(FForm.Caption()).c_str());
   const RECT bounds = LogicalBounds(FForm);
   if (!EqualRect(&bounds, &Placed)) {
@@ -59,6 +70,8 @@ void TWin32FormWindow::SettingsChanged() {
 }
 
 void TWin32FormWindow::Invalidate(const TControl& Control) {
+  // Without a window a null handle would ask every window on the screen to repaint.
+  if (!Window) return;
   const RECT bounds = DeviceRect(Control.Left(), Control.Top(), Control.Width(), Control.Height());
   InvalidateRect(Window, &bounds, FALSE);
 }

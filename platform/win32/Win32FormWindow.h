@@ -36,6 +36,7 @@ class TWin32FormWindow final : public TFormPeer {
   static LRESULT CALLBACK WindowProc(HWND Handle, UINT Message, WPARAM WParam, LPARAM LParam);
 
  private:
+  void Create();
   LRESULT Dispatch(UINT Message, WPARAM WParam, LPARAM LParam);
   void Paint();
   void PaintClient(HDC Target, const RECT& Area);
