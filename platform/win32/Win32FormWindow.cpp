@@ -139,6 +139,10 @@ LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_SYSCOMMAND:
       if (IsBareMenuKey(WParam, LParam)) return 0;
       break;
+    case WM_SYSCOLORCHANGE:
+      // The face takes the system's colour when it is painted; painting again shows the new one.
+      InvalidateRect(Window, nullptr, FALSE);
+      return 0;
     case WM_DPICHANGED:
       DpiChanged(LOWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
       return 0;
