@@ -22,6 +22,7 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/XSession.h"
 #include "tests/support/Cells.h"
+#include "tests/support/GridPicture.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ using namespace std::chrono_literals;
 constexpr int ImageSize = 500;
 constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;
 constexpr unsigned Left = 1, Middle = 2, Right = 3;
-
-// The picture of a 50 x 50 grid with these cells marked, as the grid itself paints it.
-std::vector<std::uint32_t> GridPicture(const TCellSet& Cells) {
-  TRaster raster(50, 50);
-  for (const auto& [x, y] : Cells) raster.SetCell({x, y});
-  TBitmap bitmap(ImageSize, ImageSize);
-  raster.Draw(bitmap.Canvas());
-  std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < ImageSize; ++y)
-    for (int x = 0; x < ImageSize; ++x) pixels.push_back(bitmap.Pixel(x, y));
-  return pixels;
-}
 
 // The program under its own X server, its window found and its grid painted.
 class TSession {
