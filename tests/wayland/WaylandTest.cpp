@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -66,6 +67,29 @@ TProcess::TEnvironment ProgramEnvironment(const TSway& Sway) {
   return environment;
 }
 
+// What lets the leak check at the program's end tell Qt's leaks from the program's: full
+// stacks, and the caller's suppressions together with those of Qt's Wayland client, written to
+// Folder (the sanitizers read one suppressions file).
+TProcess::TEnvironment LeakCheckEnvironment(const std::string& Folder) {
+  const std::string merged = Folder + "/lsan.supp";
+  std::ofstream out(merged);
+  const char* given = std::getenv("LSAN_OPTIONS");
+  std::stringstream options(given ? given : "");
+  std::string option, kept;
+  while (std::getline(options, option, ':')) {
+    if (option.rfind("suppressions=", 0) == 0) {
+      std::ifstream theirs(option.substr(std::string("suppressions=").size()));
+      out << theirs.rdbuf() << "\n";
+    } else if (!option.empty()) {
+      kept += option + ":";
+    }
+  }
+  std::ifstream ours(RASTERLINE_WAYLAND_LSAN_SUPPRESSIONS);
+  out << ours.rdbuf();
+  if (!out) throw std::runtime_error("cannot write " + merged);
+  return {{"LSAN_OPTIONS", kept + "suppressions=" + merged + ":fast_unwind_on_malloc=0"}};
+}
+
 // Every device pixel of a screenshot of the image against the picture in image pixels.
 bool Shows(const TPixmap& Shot, const std::vector<std::uint32_t>& Picture, int Scale) {
   if (Shot.Width != ImageSize * Scale || Shot.Height != ImageSize * Scale) return false;
@@ -79,9 +103,16 @@ bool Shows(const TPixmap& Shot, const std::vector<std::uint32_t>& Picture, int S
 // The program in its own compositor, its window found and its empty grid shown.
 class TSession {
  public:
-  explicit TSession(const std::string& ExtraConfig = "") : FSway(ExtraConfig) {
-    FProgram = std::make_unique<TProcess>(std::vector<std::string>{RASTERLINE_BINARY},
-                                          ProgramEnvironment(FSway));
+  enum TLeaks { LeaksUnchecked, LeaksChecked };
+
+  explicit TSession(const std::string& ExtraConfig = "", TLeaks Leaks = LeaksUnchecked)
+      : FSway(ExtraConfig) {
+    TProcess::TEnvironment environment = ProgramEnvironment(FSway);
+    if (Leaks == LeaksChecked) {
+      const TProcess::TEnvironment leaks = LeakCheckEnvironment(FSway.ClientRuntimeFolder());
+      environment.insert(environment.end(), leaks.begin(), leaks.end());
+    }
+    FProgram = std::make_unique<TProcess>(std::vector<std::string>{RASTERLINE_BINARY}, environment);
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     std::optional<TBox> window;
     while (!(window = FSway.FindWindow("Form1"))) {
@@ -408,7 +439,7 @@ TEST(Scale, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel) {
 // under the sanitizers with no error and no leak.
 TEST(Lifetime, ClosingTheWindowEndsTheProgramCleanly) {
   SKIP_WITHOUT_SWAY();
-  TSession session;
+  TSession session("", TSession::LeaksChecked);
   session.Click(25, 495, Left);
   session.Click(75, 475, Right);
   ASSERT_TRUE(session.WaitForPicture(GridPicture(TypicalLine), 10s))
@@ -416,7 +447,8 @@ TEST(Lifetime, ClosingTheWindowEndsTheProgramCleanly) {
   const TCommandResult closed = session.Sway().Message({"[title=\"Form1\"]", "kill"});
   ASSERT_TRUE(closed.Succeeded()) << closed.Describe();
   const std::optional<int> status = session.Program().Wait(30s);
-  ASSERT_TRUE(status) << "the program did not end when its window was closed";
+  ASSERT_TRUE(status) << "the program did not end when its window was closed:\n"
+                      << session.Program().ErrorOutput() << session.Sway().Log();
   const std::string output = session.Program().ErrorOutput();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << "\n"
                                                                << output;
