@@ -447,7 +447,9 @@ TEST(Lifetime, ClosingTheWindowEndsTheProgramCleanly) {
   const TCommandResult closed = session.Sway().Message({"[title=\"Form1\"]", "kill"});
   ASSERT_TRUE(closed.Succeeded()) << closed.Describe();
   const std::optional<int> status = session.Program().Wait(30s);
-  ASSERT_TRUE(status) << "the program did not end when its window was closed:\n"
+  // Whether the window is gone tells a close never handled from an exit that hangs.
+  ASSERT_TRUE(status) << "the program did not end when its window was closed; the window is "
+                      << (session.Sway().FindWindow("Form1") ? "still shown" : "gone") << "\n"
                       << session.Program().ErrorOutput() << session.Sway().Log();
   const std::string output = session.Program().ErrorOutput();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << "\n"
