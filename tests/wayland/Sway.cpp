@@ -109,7 +109,7 @@ TSway::TSway(const std::string& ExtraConfig) {
 }
 
 TSway::~TSway() {
-  FPointer.reset();
+  FInput.reset();
   FVnc.reset();
   if (FSway && Running(*FSway)) {
     Message({"exit"});
@@ -189,7 +189,7 @@ void TSway::StartVnc() {
       throw std::runtime_error("wayvnc did not come up:\n" + Log());
     std::this_thread::sleep_for(10ms);
   }
-  FPointer = std::make_unique<TRfbPointer>(socket, StartTimeout);
+  FInput = std::make_unique<TRfbInput>(socket, StartTimeout);
 }
 
 TCommandResult TSway::Message(const std::vector<std::string>& Arguments) {
@@ -241,18 +241,20 @@ TPixmap TSway::Shot(const TBox& Area) {
 void TSway::MoveTo(int X, int Y) {
   FPointerX = X * FScale + FScale / 2;
   FPointerY = Y * FScale + FScale / 2;
-  FPointer->Send(FButtons, FPointerX, FPointerY);
+  FInput->Send(FButtons, FPointerX, FPointerY);
 }
 
 void TSway::Press(std::uint8_t Button) {
   FButtons = static_cast<std::uint8_t>(FButtons | Button);
-  FPointer->Send(FButtons, FPointerX, FPointerY);
+  FInput->Send(FButtons, FPointerX, FPointerY);
 }
 
 void TSway::Release(std::uint8_t Button) {
   FButtons = static_cast<std::uint8_t>(FButtons & ~Button);
-  FPointer->Send(FButtons, FPointerX, FPointerY);
+  FInput->Send(FButtons, FPointerX, FPointerY);
 }
+
+void TSway::Key(std::uint32_t KeySym, bool Down) { FInput->Key(KeySym, Down); }
 
 std::string TSway::Log() const {
   std::string log;

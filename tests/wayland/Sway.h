@@ -13,7 +13,7 @@
 #include "tests/wayland/Command.h"
 #include "tests/wayland/Json.h"
 #include "tests/wayland/Ppm.h"
-#include "tests/wayland/RfbPointer.h"
+#include "tests/wayland/RfbInput.h"
 
 // A rectangle in the compositor's logical pixels.
 struct TBox {
@@ -68,10 +68,13 @@ class TSway {
   // The output's pixels in a logical rectangle, at device resolution; throws on failure.
   TPixmap Shot(const TBox& Area);
 
-  // The seat's pointer, at logical positions: each call is one pointer event, in order.
+  // The seat's pointer, at logical positions: each call is one pointer event, in order with
+  // the key events.
   void MoveTo(int X, int Y);
   void Press(std::uint8_t Button);
   void Release(std::uint8_t Button);
+  // The seat's keyboard: an X keysym going down or up.
+  void Key(std::uint32_t KeySym, bool Down);
 
   // What sway and the VNC server reported, for failure messages.
   std::string Log() const;
@@ -86,7 +89,7 @@ class TSway {
   std::vector<std::string> FDropPrivileges;
   int FScale = 1;
   std::unique_ptr<TProcess> FSway, FVnc;
-  std::unique_ptr<TRfbPointer> FPointer;
+  std::unique_ptr<TRfbInput> FInput;
   std::uint8_t FButtons = 0;
   int FPointerX = 0, FPointerY = 0;
 };

@@ -30,8 +30,7 @@ using namespace std::chrono_literals;
 
 constexpr int ImageSize = 500, ImageLeft = 16, ImageTop = 16;
 constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;
-constexpr std::uint8_t Left = TRfbPointer::Left, Middle = TRfbPointer::Middle,
-                       Right = TRfbPointer::Right;
+constexpr std::uint8_t Left = TRfbInput::Left, Middle = TRfbInput::Middle, Right = TRfbInput::Right;
 // Where the pointer waits while the screen is read: it is drawn into screenshots.
 constexpr int ParkX = 4, ParkY = 4;
 
@@ -206,11 +205,15 @@ std::string MissingPrograms() {
     GTEST_SKIP() << "not installed:" << missing;                         \
   }
 
-// One scripted pointer event, at image positions.
+// X keysyms of the modifier keys.
+constexpr std::uint32_t ShiftKey = 0xFFE1, ControlKey = 0xFFE3, AltKey = 0xFFE9;
+
+// One scripted input event, at image positions.
 struct TStep {
-  enum { Move, Down, Up } Kind;
+  enum { Move, Down, Up, KeyDown, KeyUp } Kind;
   int X = 0, Y = 0;
   std::uint8_t Button = 0;
+  std::uint32_t Key = 0;
 };
 
 std::vector<TStep> At(int X, int Y) { return {{TStep::Move, X, Y}}; }
@@ -218,6 +221,11 @@ std::vector<TStep> Down(std::uint8_t Button) { return {{TStep::Down, 0, 0, Butto
 std::vector<TStep> Up(std::uint8_t Button) { return {{TStep::Up, 0, 0, Button}}; }
 std::vector<TStep> Click(std::uint8_t Button, int X, int Y) {
   return {{TStep::Move, X, Y}, {TStep::Down, 0, 0, Button}, {TStep::Up, 0, 0, Button}};
+}
+std::vector<TStep> Holding(std::uint32_t Key, std::vector<TStep> Steps) {
+  Steps.insert(Steps.begin(), {TStep::KeyDown, 0, 0, 0, Key});
+  Steps.push_back({TStep::KeyUp, 0, 0, 0, Key});
+  return Steps;
 }
 std::vector<TStep> Join(std::initializer_list<std::vector<TStep>> Parts) {
   std::vector<TStep> all;
@@ -252,6 +260,10 @@ void Play(TSession& Session, const std::vector<TStep>& Steps) {
         break;
       case TStep::Up:
         Session.Sway().Release(step.Button);
+        break;
+      case TStep::KeyDown:
+      case TStep::KeyUp:
+        Session.Sway().Key(step.Key, step.Kind == TStep::KeyDown);
         break;
     }
   }
@@ -291,6 +303,16 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt},
         TScript{"RightAndMiddleButtons", Join({Click(Right, 25, 495), Click(Middle, 75, 475)}),
                 TypicalLine, std::nullopt},
+        TScript{"ShiftCtrlAndAltHeld",
+                Join({Holding(ShiftKey, Click(Left, 25, 495)),
+                      Holding(ControlKey, Click(Right, 75, 475)),
+                      Holding(AltKey, Click(Middle, 255, 5))}),
+                [] {
+                  TCellSet cells = TypicalLine;
+                  cells.insert({25, 49});
+                  return cells;
+                }(),
+                TPoint{25, 49}},
         TScript{"DoubleClickAwaitingTheStart",
                 Join({Click(Left, 255, 255), Click(Left, 255, 255)}),
                 {{25, 24}},

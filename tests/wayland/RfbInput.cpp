@@ -1,4 +1,4 @@
-#include "tests/wayland/RfbPointer.h"
+#include "tests/wayland/RfbInput.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-TRfbPointer::TRfbPointer(const std::string& SocketPath, std::chrono::milliseconds Timeout)
+TRfbInput::TRfbInput(const std::string& SocketPath, std::chrono::milliseconds Timeout)
     : FDeadline(std::chrono::steady_clock::now() + Timeout) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -37,9 +37,7 @@ TRfbPointer::TRfbPointer(const std::string& SocketPath, std::chrono::millisecond
     std::uint8_t count = 0;
     Read(&count, 1);
     if (count == 0) {
-      std::string reason(ReadU32(), '\0');
-      Read(reason.data(), reason.size());
-      throw std::runtime_error("the RFB server refused: " + reason);
+      throw std::runtime_error("the RFB server refused: " + ReadText());
     }
     std::vector<std::uint8_t> types(count);
     Read(types.data(), types.size());
@@ -49,9 +47,7 @@ TRfbPointer::TRfbPointer(const std::string& SocketPath, std::chrono::millisecond
     const std::uint8_t chosen = 1;
     Write(&chosen, 1);
     if (const std::uint32_t result = ReadU32(); result != 0) {
-      std::string reason(ReadU32(), '\0');
-      Read(reason.data(), reason.size());
-      throw std::runtime_error("RFB security failed: " + reason);
+      throw std::runtime_error("RFB security failed: " + ReadText());
     }
     const std::uint8_t shared = 1;
     Write(&shared, 1);
@@ -60,17 +56,16 @@ TRfbPointer::TRfbPointer(const std::string& SocketPath, std::chrono::millisecond
     Read(init, sizeof init);
     FWidth = init[0] << 8 | init[1];
     FHeight = init[2] << 8 | init[3];
-    std::string name(ReadU32(), '\0');
-    Read(name.data(), name.size());
+    ReadText();  // The desktop's name.
   } catch (...) {
     close(FSocket);
     throw;
   }
 }
 
-TRfbPointer::~TRfbPointer() { close(FSocket); }
+TRfbInput::~TRfbInput() { close(FSocket); }
 
-void TRfbPointer::Send(std::uint8_t Buttons, int X, int Y) {
+void TRfbInput::Send(std::uint8_t Buttons, int X, int Y) {
   if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight)
     throw std::out_of_range("pointer position off the framebuffer");
   const auto x = static_cast<std::uint16_t>(X), y = static_cast<std::uint16_t>(Y);
@@ -83,7 +78,19 @@ void TRfbPointer::Send(std::uint8_t Buttons, int X, int Y) {
   Write(event, sizeof event);
 }
 
-void TRfbPointer::Read(void* Buffer, std::size_t Size) {
+void TRfbInput::Key(std::uint32_t KeySym, bool Down) {
+  const std::uint8_t event[8] = {4,
+                                 static_cast<std::uint8_t>(Down ? 1 : 0),
+                                 0,
+                                 0,
+                                 static_cast<std::uint8_t>(KeySym >> 24),
+                                 static_cast<std::uint8_t>((KeySym >> 16) & 0xFF),
+                                 static_cast<std::uint8_t>((KeySym >> 8) & 0xFF),
+                                 static_cast<std::uint8_t>(KeySym & 0xFF)};
+  Write(event, sizeof event);
+}
+
+void TRfbInput::Read(void* Buffer, std::size_t Size) {
   auto* at = static_cast<char*>(Buffer);
   while (Size > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -98,7 +105,7 @@ void TRfbPointer::Read(void* Buffer, std::size_t Size) {
   }
 }
 
-void TRfbPointer::Write(const void* Buffer, std::size_t Size) {
+void TRfbInput::Write(const void* Buffer, std::size_t Size) {
   const auto* at = static_cast<const char*>(Buffer);
   while (Size > 0) {
     const ssize_t sent = send(FSocket, at, Size, MSG_NOSIGNAL);
@@ -109,9 +116,18 @@ void TRfbPointer::Write(const void* Buffer, std::size_t Size) {
   }
 }
 
-std::uint32_t TRfbPointer::ReadU32() {
+std::uint32_t TRfbInput::ReadU32() {
   std::uint8_t bytes[4];
   Read(bytes, sizeof bytes);
   return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
          static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+std::string TRfbInput::ReadText() {
+  const std::uint32_t length = ReadU32();
+  if (length > 65536)
+    throw std::runtime_error("the RFB server sent a text of " + std::to_string(length) + " bytes");
+  std::string text(length, '\0');
+  Read(text.data(), text.size());
+  return text;
 }
