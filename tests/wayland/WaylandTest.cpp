@@ -457,6 +457,15 @@ TEST(Scale, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel) {
       << session.Mismatch(picture) << session.Program().ErrorOutput();
 }
 
+// The stacks of a process's threads, where a debugger is at hand to tell them.
+std::string Stacks(pid_t Pid) {
+  const std::string gdb = FindOnPath("gdb");
+  if (gdb.empty()) return "(gdb is not installed: no stacks)\n";
+  const TCommandResult stacks =
+      RunCommand({gdb, "-p", std::to_string(Pid), "-batch", "-ex", "thread apply all bt"}, {}, 60s);
+  return "stacks:\n" + stacks.Output + stacks.Errors;
+}
+
 // Closing the window through the compositor ends the program by itself, with success, and
 // under the sanitizers with no error and no leak.
 TEST(Lifetime, ClosingTheWindowEndsTheProgramCleanly) {
@@ -469,10 +478,12 @@ TEST(Lifetime, ClosingTheWindowEndsTheProgramCleanly) {
   const TCommandResult closed = session.Sway().Message({"[title=\"Form1\"]", "kill"});
   ASSERT_TRUE(closed.Succeeded()) << closed.Describe();
   const std::optional<int> status = session.Program().Wait(30s);
-  // Whether the window is gone tells a close never handled from an exit that hangs.
+  // Whether the window is gone tells a close never handled from an exit that hangs, and the
+  // stacks tell where.
   ASSERT_TRUE(status) << "the program did not end when its window was closed; the window is "
                       << (session.Sway().FindWindow("Form1") ? "still shown" : "gone") << "\n"
-                      << session.Program().ErrorOutput() << session.Sway().Log();
+                      << session.Program().ErrorOutput() << session.Sway().Log()
+                      << Stacks(session.Program().Pid());
   const std::string output = session.Program().ErrorOutput();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status << "\n"
                                                                << output;
