@@ -36,7 +36,7 @@ void MakeFolder(const std::string& Path, mode_t Mode, std::optional<passwd> Owne
     throw std::runtime_error("cannot give " + Path + " to " + Owner->pw_name);
 }
 
-// The first entry of a folder whose name starts with Prefix and ends with Suffix.
+// The first socket in a folder whose name starts with Prefix and ends with Suffix.
 std::string FindEntry(const std::string& Folder, const std::string& Prefix,
                       const std::string& Suffix) {
   std::error_code error;
@@ -146,10 +146,7 @@ void TSway::StartSway(const std::string& ExtraConfig) {
   const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
   for (;;) {
     if (!Running(*FSway)) throw std::runtime_error("sway ended at start:\n" + Log());
-    if (FWaylandSocket.empty()) {
-      const std::string socket = FindEntry(FCompositorFolder, "wayland-", "");
-      if (!socket.empty() && socket.find(".lock") == std::string::npos) FWaylandSocket = socket;
-    }
+    if (FWaylandSocket.empty()) FWaylandSocket = FindEntry(FCompositorFolder, "wayland-", "");
     if (FIpcSocket.empty()) FIpcSocket = FindEntry(FCompositorFolder, "sway-ipc.", ".sock");
     if (!FWaylandSocket.empty() && !FIpcSocket.empty()) {
       const TCommandResult outputs = Message({"-t", "get_outputs"});
