@@ -17,6 +17,13 @@ QRect Bounds(const TControl& Control) {
   return {Control.Left(), Control.Top(), Control.Width(), Control.Height()};
 }
 
+// Where the pointer is in logical pixels of the client area, unrounded. A widget's own position
+// has already been rounded to whole logical pixels, which at a device pixel ratio above 1 moves
+// a press in the right or lower half of a logical pixel into the next one; the window's position
+// has not, and for this top-level widget the two share their origin. Flooring it then gives the
+// logical pixel under the pointer.
+QPointF ClientPosition(const QMouseEvent& Event) { return Event.scenePosition(); }
+
 }  // namespace
 
 TQtFormWindow::TQtFormWindow(TForm& AForm) : Form(AForm) {
@@ -96,9 +103,8 @@ void TQtFormWindow::Press(QMouseEvent* Event, bool Double) {
   if (!button) return;
   TShiftState shift = ToShiftState(Event->modifiers(), Event->buttons());
   if (Double) shift.Include(ssDouble);
-  // Floor, not rounding: at a fractional device pixel ratio a position inside a logical pixel
-  // belongs to that pixel.
-  Form.MouseDown(*button, shift, Floor(Event->position().x()), Floor(Event->position().y()));
+  const QPointF at = ClientPosition(*Event);
+  Form.MouseDown(*button, shift, Floor(at.x()), Floor(at.y()));
 }
 
 void TQtFormWindow::mousePressEvent(QMouseEvent* Event) { Press(Event, false); }
@@ -108,6 +114,7 @@ void TQtFormWindow::mouseDoubleClickEvent(QMouseEvent* Event) { Press(Event, tru
 void TQtFormWindow::mouseReleaseEvent(QMouseEvent* Event) {
   const std::optional<TMouseButton> button = ToMouseButton(Event->button());
   if (!button) return;
-  Form.MouseUp(*button, ToShiftState(Event->modifiers(), Event->buttons()),
-               Floor(Event->position().x()), Floor(Event->position().y()));
+  const QPointF at = ClientPosition(*Event);
+  Form.MouseUp(*button, ToShiftState(Event->modifiers(), Event->buttons()), Floor(at.x()),
+               Floor(at.y()));
 }

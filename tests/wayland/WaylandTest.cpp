@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -66,27 +65,12 @@ TProcess::TEnvironment ProgramEnvironment(const TSway& Sway) {
   return environment;
 }
 
-// What lets the leak check at the program's end tell Qt's leaks from the program's: full
-// stacks, and the caller's suppressions together with those of Qt's Wayland client, written to
-// Folder (the sanitizers read one suppressions file).
-TProcess::TEnvironment LeakCheckEnvironment(const std::string& Folder) {
-  const std::string merged = Folder + "/lsan.supp";
-  std::ofstream out(merged);
+// Full stacks at the program's end, so that the built-in suppressions can tell Qt's leaks from
+// the program's: with fast unwinding some of Qt's stacks are too short to match.
+TProcess::TEnvironment LeakCheckEnvironment() {
   const char* given = std::getenv("LSAN_OPTIONS");
-  std::stringstream options(given ? given : "");
-  std::string option, kept;
-  while (std::getline(options, option, ':')) {
-    if (option.rfind("suppressions=", 0) == 0) {
-      std::ifstream theirs(option.substr(std::string("suppressions=").size()));
-      out << theirs.rdbuf() << "\n";
-    } else if (!option.empty()) {
-      kept += option + ":";
-    }
-  }
-  std::ifstream ours(RASTERLINE_WAYLAND_LSAN_SUPPRESSIONS);
-  out << ours.rdbuf();
-  if (!out) throw std::runtime_error("cannot write " + merged);
-  return {{"LSAN_OPTIONS", kept + "suppressions=" + merged + ":fast_unwind_on_malloc=0"}};
+  const std::string options = given && *given ? std::string(given) + ":" : std::string();
+  return {{"LSAN_OPTIONS", options + "fast_unwind_on_malloc=0"}};
 }
 
 // Every device pixel of a screenshot of the image against the picture in image pixels.
@@ -108,7 +92,7 @@ class TSession {
       : FSway(ExtraConfig) {
     TProcess::TEnvironment environment = ProgramEnvironment(FSway);
     if (Leaks == LeaksChecked) {
-      const TProcess::TEnvironment leaks = LeakCheckEnvironment(FSway.ClientRuntimeFolder());
+      const TProcess::TEnvironment leaks = LeakCheckEnvironment();
       environment.insert(environment.end(), leaks.begin(), leaks.end());
     }
     FProgram = std::make_unique<TProcess>(std::vector<std::string>{RASTERLINE_BINARY}, environment);
