@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -41,6 +43,7 @@ void BM_FillFloor(benchmark::State& State) {
 }
 BENCHMARK(BM_FillFloor)->Arg(50)->Arg(100)->Arg(200);
 
+// A repaint is paid when the window reads the pixels, so reading them belongs to it.
 void BM_Draw(benchmark::State& State) {
   const auto cells = static_cast<std::int32_t>(State.range(0));
   const TRaster raster = Checkered(cells);
@@ -53,6 +56,74 @@ void BM_Draw(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * State.range(0) * State.range(0));
 }
 BENCHMARK(BM_Draw)->Arg(50)->Arg(100)->Arg(200);
+
+// Between two presses the rest of the desktop runs and the bitmap leaves the caches. Walking
+// memory twice the size of the last-level cache before each repetition puts it back there.
+void EvictCaches() {
+  static std::vector<std::uint64_t> other(std::size_t{64} << 20 >> 3, 1);
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < other.size(); i += 8) {
+    sum += other[i];
+    other[i] = sum;
+  }
+  benchmark::DoNotOptimize(sum);
+  benchmark::ClobberMemory();
+}
+
+// Each cold repetition is one timed repaint after the walk; the figures are medians over the
+// repetitions, timed by hand so that the walk and the set-up stay outside.
+template <typename TWork>
+void TimeCold(benchmark::State& State, TWork Work) {
+  for (auto _ : State) {
+    EvictCaches();
+    const auto start = std::chrono::steady_clock::now();
+    Work();
+    benchmark::ClobberMemory();
+    const auto stop = std::chrono::steady_clock::now();
+    State.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0) * State.range(0));
+}
+
+constexpr int ColdRepetitions = 101;
+
+void BM_FillFloorCold(benchmark::State& State) {
+  const auto size = static_cast<std::int32_t>(State.range(0)) * CellSize;
+  TBitmap bitmap(size, size);
+  std::uint32_t colour = 0xFF000000u;
+  TimeCold(State, [&] {
+    std::fill_n(bitmap.ScanLine(0), static_cast<std::size_t>(size) * static_cast<std::size_t>(size),
+                colour);
+    colour ^= 0x00FFFFFFu;
+    benchmark::DoNotOptimize(bitmap.Bits());
+  });
+}
+BENCHMARK(BM_FillFloorCold)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(ColdRepetitions)
+    ->ReportAggregatesOnly(true);
+
+void BM_DrawCold(benchmark::State& State) {
+  const auto cells = static_cast<std::int32_t>(State.range(0));
+  const TRaster raster = Checkered(cells);
+  TBitmap bitmap(cells * CellSize, cells * CellSize);
+  TimeCold(State, [&] {
+    raster.Draw(bitmap.Canvas());
+    benchmark::DoNotOptimize(bitmap.Bits());
+  });
+}
+BENCHMARK(BM_DrawCold)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(ColdRepetitions)
+    ->ReportAggregatesOnly(true);
 
 // The stores of a repaint and nothing else: each cell's ten rows, ten pixels each as three
 // overlapping four-pixel stores, in the repaint's column order or row by row. They show what
@@ -174,6 +245,25 @@ int main(int argc, char** argv) {
     if (has("BM_FillFloor/100") && has("BM_FillFloor/200")) {
       Ratio("Draw / fill floor at 100x100", t["BM_Draw/100"] / t["BM_FillFloor/100"], "info", true);
       Ratio("Draw / fill floor at 200x200", t["BM_Draw/200"] / t["BM_FillFloor/200"], "info", true);
+    }
+  }
+  if (has("BM_DrawCold/50") && has("BM_FillFloorCold/50")) {
+    const double coldRatio = t["BM_DrawCold/50"] / t["BM_FillFloorCold/50"];
+    Ratio("cold: Draw 50x50 / fill the 500x500 bitmap once", coldRatio, "<= 1.25",
+          coldRatio <= 1.25);
+  }
+  if (has("BM_DrawCold/50") && has("BM_DrawCold/100") && has("BM_DrawCold/200")) {
+    const double perCell50 = t["BM_DrawCold/50"] / 2500, perCell100 = t["BM_DrawCold/100"] / 10000,
+                 perCell200 = t["BM_DrawCold/200"] / 40000;
+    Ratio("cold: Draw per cell, 100x100 / 50x50", perCell100 / perCell50, "<= 1.10",
+          perCell100 / perCell50 <= 1.10);
+    Ratio("cold: Draw per cell, 200x200 / 50x50", perCell200 / perCell50, "<= 1.10",
+          perCell200 / perCell50 <= 1.10);
+    if (has("BM_FillFloorCold/100") && has("BM_FillFloorCold/200")) {
+      Ratio("cold: Draw / fill floor at 100x100", t["BM_DrawCold/100"] / t["BM_FillFloorCold/100"],
+            "info", true);
+      Ratio("cold: Draw / fill floor at 200x200", t["BM_DrawCold/200"] / t["BM_FillFloorCold/200"],
+            "info", true);
     }
   }
   if (has("BM_CellStores/0") && has("BM_CellStores/1") && has("BM_FillFloor/50")) {
