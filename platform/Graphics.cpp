@@ -1,7 +1,6 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -46,6 +45,7 @@ TBitmap::TBitmap(std::int32_t AWidth, std::int32_t AHeight)
     : FWidth(AWidth),
       FHeight(AHeight),
       FPixels(new std::uint32_t[PixelCount(AWidth, AHeight)]),
+      FBatch(FPixels.get(), AWidth, AHeight),
       FCanvas(*this) {
   std::fill_n(FPixels.get(), PixelCount(AWidth, AHeight), ToPixel(clWhite));
 }
@@ -55,6 +55,7 @@ TColor TBitmap::Pixel(std::int32_t X, std::int32_t Y) const {
     throw std::out_of_range("TBitmap::Pixel: (" + std::to_string(X) + ", " + std::to_string(Y) +
                             ") lies outside the " + std::to_string(FWidth) + " x " +
                             std::to_string(FHeight) + " bitmap");
+  Read();
   return static_cast<TColor>(
       FPixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(FWidth) +
               static_cast<std::size_t>(X)] &
@@ -72,27 +73,30 @@ void TCanvas::RectangleClipped(std::int32_t X1, std::int32_t Y1, std::int32_t X2
   if (clipLeft >= clipRight || clipTop >= clipBottom) return;
 
   const std::int64_t thickness = Pen.Style == psClear ? 0 : std::max(Pen.Width, 1);
-  const std::uint32_t pen = TBitmap::ToPixel(ColorToRGB(Pen.Color));
-  const std::uint32_t brush = TBitmap::ToPixel(ColorToRGB(Brush.Color));
   const bool fill = Brush.Style == bsSolid;
+  // A clear pen with a clear brush paints nothing.
+  if (thickness == 0 && !fill) return;
 
-  // The inside, clipped; the outline columns are what lies between it and the clipped edges.
+  // The inside, clipped; the outline is what lies between it and the clipped edges.
   const std::int64_t innerLeft = std::clamp(left + thickness, clipLeft, clipRight);
   const std::int64_t innerRight = std::clamp(right - thickness, innerLeft, clipRight);
-  const std::int64_t innerTop = top + thickness, innerBottom = bottom - thickness;
+  const std::int64_t innerTop = std::clamp(top + thickness, clipTop, clipBottom);
+  const std::int64_t innerBottom = std::clamp(bottom - thickness, innerTop, clipBottom);
 
-  using GraphicsDetail::FillPixels;
-  const GraphicsDetail::TQuad penQuad(pen), brushQuad(brush);
-  const std::ptrdiff_t stride = Bitmap.Width();
-  std::uint32_t* row = Bitmap.ScanLine(static_cast<std::int32_t>(clipTop));
-  for (std::int64_t y = clipTop; y < clipBottom; ++y, row += stride) {
-    if (y < innerTop || y >= innerBottom) {
-      FillPixels(row + clipLeft, clipRight - clipLeft, penQuad);
-      continue;
-    }
-    FillPixels(row + clipLeft, innerLeft - clipLeft, penQuad);
-    if (fill) FillPixels(row + innerLeft, innerRight - innerLeft, brushQuad);
-    FillPixels(row + innerRight, clipRight - innerRight, penQuad);
-  }
-  if (OnChange) OnChange();
+  const auto edge = [](std::int64_t Value) { return static_cast<std::int32_t>(Value); };
+  TRectangleBatch::TRectangle rectangle{edge(clipLeft),
+                                        edge(clipTop),
+                                        edge(clipRight),
+                                        edge(clipBottom),
+                                        edge(innerLeft),
+                                        edge(innerTop),
+                                        edge(innerRight),
+                                        edge(innerBottom),
+                                        TBitmap::ToPixel(ColorToRGB(Pen.Color)),
+                                        TBitmap::ToPixel(ColorToRGB(Brush.Color)),
+                                        fill,
+                                        false};
+  rectangle.Framed = TRectangleBatch::IsFramed(rectangle);
+  Bitmap.FBatch.Add(rectangle);
+  Changed();
 }

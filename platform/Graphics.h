@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/Classes.h"
+#include "platform/RectangleBatch.h"
 #include "platform/Types.h"
 
 enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
@@ -72,22 +72,31 @@ class TCanvas {
 
   TBrush Brush;
   TPen Pen;
-  // Called after every drawing operation, so that whoever shows the bitmap can show it again.
+  // Called on the first drawing operation that changes pixels after they were last read
+  // (Bits, ScanLine, Pixel), and not again until they are read: whoever shows the bitmap
+  // hears once per picture, and again after it has read the pixels to show them.
   std::function<void()> OnChange;
 
   // Outlines the rectangle X1..X2-1, Y1..Y2-1 with the pen and fills its inside with the
   // brush, clipped to the bitmap. Swapped corners are put in order; an empty rectangle draws
-  // nothing.
+  // nothing. A clear pen draws no outline, and the fill then covers the whole rectangle.
   void Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2);
 
  private:
   void RectangleClipped(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2);
+  void Changed();
 
   TBitmap& Bitmap;
 };
 
 // Owns Width x Height 32-bit pixels, row by row from the top, each 0xFFRRGGBB. A new bitmap
 // is white.
+//
+// Drawing on the canvas is kept as a batch and painted when the pixels are next read. Every
+// way of reading them (Pixel, Bits, ScanLine) sees every rectangle drawn so far; a pointer
+// from Bits or ScanLine sees the rectangles drawn before that call, not those drawn while it
+// is held. Whoever draws and then reads or writes through such a pointer must ask for it again
+// after drawing. A bitmap is used from one thread at a time, reading included.
 class TBitmap {
  public:
   TBitmap(std::int32_t AWidth, std::int32_t AHeight);
@@ -101,71 +110,52 @@ class TBitmap {
   TColor Pixel(std::int32_t X, std::int32_t Y) const;
 
   // The pixel memory, FWidth pixels per row with no padding, for a window system to show.
-  const std::uint32_t* Bits() const { return FPixels.get(); }
+  const std::uint32_t* Bits() const {
+    Read();
+    return FPixels.get();
+  }
   std::uint32_t* ScanLine(std::int32_t Y) {
+    Read();
     return FPixels.get() + static_cast<std::ptrdiff_t>(Y) * FWidth;
   }
 
   static constexpr std::uint32_t ToPixel(TColor Color) { return 0xFF000000u | (Color & 0xFFFFFFu); }
 
  private:
+  friend class TCanvas;
+
+  // Brings the pixels up to date with the drawing, and lets the next change be reported.
+  void Read() const {
+    FBatch.Paint();
+    FChangeReported = false;
+  }
+
   std::int32_t FWidth;
   std::int32_t FHeight;
   std::unique_ptr<std::uint32_t[]> FPixels;
+  mutable TRectangleBatch FBatch;
+  mutable bool FChangeReported = false;
   TCanvas FCanvas;
 };
 
-namespace GraphicsDetail {
-
-// Four pixels to be stored at once.
-struct TQuad {
-  explicit TQuad(std::uint32_t Value) : Pixels{Value, Value, Value, Value} {}
-  TQuad(std::uint32_t A, std::uint32_t B, std::uint32_t C, std::uint32_t D) : Pixels{A, B, C, D} {}
-  void StoreAt(std::uint32_t* At) const { std::memcpy(At, Pixels, sizeof Pixels); }
-  std::uint32_t Pixels[4];
-};
-
-// Fills a short run of pixels. Rectangles here are a few pixels wide, where the set-up of a
-// general fill costs more than the stores: four pixels go at a time through a fixed-size copy,
-// which every compiler turns into one vector store, and the last four may overlap the ones
-// before so that no pixel-by-pixel tail is left.
-inline void FillPixels(std::uint32_t* First, std::ptrdiff_t Count, const TQuad& Quad) {
-  if (Count < 4) {
-    for (std::ptrdiff_t i = 0; i < Count; ++i) First[i] = Quad.Pixels[0];
-    return;
-  }
-  for (std::ptrdiff_t i = 0; i < Count - 4; i += 4) Quad.StoreAt(First + i);
-  Quad.StoreAt(First + Count - 4);
+inline void TCanvas::Changed() {
+  if (Bitmap.FChangeReported || !OnChange) return;
+  // Set first: a listener that reads the pixels at once has then seen this change.
+  Bitmap.FChangeReported = true;
+  OnChange();
 }
 
-// A whole rectangle at least 5 x 2 with a 1-pixel outline and a solid inside. An inner row
-// starts with a quad holding the left outline pixel and ends with one holding the right, so a
-// 10-pixel row takes three stores.
-inline void PaintOutlined(std::uint32_t* At, std::ptrdiff_t Stride, std::ptrdiff_t Width,
-                          std::ptrdiff_t Height, std::uint32_t Pen, std::uint32_t Brush) {
-  const TQuad pen(Pen), brush(Brush), left(Pen, Brush, Brush, Brush),
-      right(Brush, Brush, Brush, Pen);
-  FillPixels(At, Width, pen);
-  for (std::ptrdiff_t y = 2; y < Height; ++y) {
-    At += Stride;
-    left.StoreAt(At);
-    for (std::ptrdiff_t i = 4; i < Width - 4; i += 4) brush.StoreAt(At + i);
-    right.StoreAt(At + Width - 4);
-  }
-  FillPixels(At + Stride, Width, pen);
-}
-
-}  // namespace GraphicsDetail
-
-// The common case is inline: a loop of equal cells, such as a grid's repaint, then gets it
-// with the cell size known, and each row becomes a few straight stores.
+// The common case is inline: a loop of equal cells, such as a grid's repaint, then records
+// each cell in a few stores.
 inline void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
-  if (X1 >= 0 && Y1 >= 0 && X2 <= Bitmap.Width() && Y2 <= Bitmap.Height() && X2 - X1 >= 5 &&
-      Y2 - Y1 >= 2 && Pen.Style == psSolid && Pen.Width <= 1 && Brush.Style == bsSolid &&
-      !IsSystemColor(Pen.Color) && !IsSystemColor(Brush.Color)) {
-    GraphicsDetail::PaintOutlined(Bitmap.ScanLine(Y1) + X1, Bitmap.Width(), X2 - X1, Y2 - Y1,
-                                  TBitmap::ToPixel(Pen.Color), TBitmap::ToPixel(Brush.Color));
-    if (OnChange) OnChange();
+  // The sizes in 64 bits: corners far apart must not overflow.
+  if (X1 >= 0 && Y1 >= 0 && X2 <= Bitmap.Width() && Y2 <= Bitmap.Height() &&
+      std::int64_t{X2} - X1 >= 2 && std::int64_t{Y2} - Y1 >= 2 && Pen.Style == psSolid &&
+      Pen.Width <= 1 && Brush.Style == bsSolid && !IsSystemColor(Pen.Color) &&
+      !IsSystemColor(Brush.Color)) {
+    Bitmap.FBatch.Add({X1, Y1, X2, Y2, X1 + 1, Y1 + 1, X2 - 1, Y2 - 1, TBitmap::ToPixel(Pen.Color),
+                       TBitmap::ToPixel(Brush.Color), true, X2 - X1 >= 5});
+    Changed();
     return;
   }
   RectangleClipped(X1, Y1, X2, Y2);

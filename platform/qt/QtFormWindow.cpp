@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRect>
 #include <QRegion>
 #include <QWindow>
 
@@ -44,12 +45,9 @@ void TQtFormWindow::SettingsChanged() {
   update();
 }
 
-void TQtFormWindow::Invalidate(const TControl& Control) {
-  const QRect bounds = Bounds(Control);
-  if (Pending.contains(bounds)) return;
-  Pending |= bounds;
-  update(bounds);
-}
+// The canvas reports a change once until its pixels are read, which paintEvent does, so each
+// report asks for one repaint.
+void TQtFormWindow::Invalidate(const TControl& Control) { update(Bounds(Control)); }
 
 // The form's bounds are the outer ones. Until the window system reports the frame, the client
 // area takes the whole size; FitToFrame takes the frame off once it is known.
@@ -74,7 +72,6 @@ bool TQtFormWindow::event(QEvent* Event) {
 }
 
 void TQtFormWindow::paintEvent(QPaintEvent* Event) {
-  Pending = QRect();
   QPainter painter(this);
   QRegion face = Event->region();
   for (const TControl* control : Form.Controls()) {

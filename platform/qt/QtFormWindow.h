@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QWidget>
 
 #include "platform/WindowSystem.h"
@@ -30,7 +29,5 @@ class TQtFormWindow final : public QWidget, public TFormPeer {
   void FitToFrame();
 
   TForm& Form;
-  // What is already waiting for a repaint, so that the many changes of one redraw ask once.
-  QRect Pending;
   bool FrameFitted = false;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -117,6 +118,50 @@ TEST(Canvas, ReportsEachChange) {
   bitmap.Canvas().Rectangle(0, 0, 2, 2);
   bitmap.Canvas().Rectangle(10, 10, 12, 12);  // Off the bitmap: nothing changed.
   EXPECT_EQ(changes, 1);
+}
+
+// A repaint's many rectangles reach whoever shows the bitmap as one report; each way of reading
+// the pixels counts as showing them and lets the next change be reported again.
+TEST(Canvas, ReportsOnceUntilThePixelsAreRead) {
+  TBitmap bitmap(4, 4);
+  TCanvas& canvas = bitmap.Canvas();
+  int changes = 0;
+  canvas.OnChange = [&] { ++changes; };
+  canvas.Rectangle(0, 0, 2, 2);
+  canvas.Rectangle(1, 1, 4, 4);
+  EXPECT_EQ(changes, 1);
+
+  const std::function<void()> reads[] = {[&] { (void)bitmap.Bits(); },
+                                         [&] { (void)bitmap.Pixel(0, 0); },
+                                         [&] { (void)bitmap.ScanLine(3); }};
+  for (const auto& read : reads) {
+    const int before = changes;
+    read();
+    EXPECT_EQ(changes, before);
+    canvas.Rectangle(0, 0, 3, 3);
+    canvas.Rectangle(0, 0, 1, 1);
+    EXPECT_EQ(changes, before + 1);
+  }
+
+  // Nothing painted, nothing to report: off the bitmap, or with a clear pen and a clear brush.
+  (void)bitmap.Bits();
+  canvas.Rectangle(5, 5, 9, 9);
+  canvas.Pen.Style = psClear;
+  canvas.Brush.Style = bsClear;
+  canvas.Rectangle(0, 0, 4, 4);
+  EXPECT_EQ(changes, 4);
+}
+
+// A listener that shows the picture at once has seen the change, so the next one is reported.
+TEST(Canvas, ReportsAgainAfterAListenerReadsAtOnce) {
+  TBitmap bitmap(4, 4);
+  std::vector<TColor> shown;
+  bitmap.Canvas().OnChange = [&] { shown.push_back(bitmap.Pixel(1, 1)); };
+  bitmap.Canvas().Brush.Color = Red;
+  bitmap.Canvas().Rectangle(0, 0, 4, 4);
+  bitmap.Canvas().Brush.Color = clBlack;
+  bitmap.Canvas().Rectangle(0, 0, 4, 4);
+  EXPECT_EQ(shown, (std::vector<TColor>{Red, clBlack}));
 }
 
 TEST(Canvas, ResolvesSystemColours) {
