@@ -31,9 +31,11 @@ class TRectangleBatch {
            R.Right - R.Left >= 5;
   }
 
-  // At most this many rectangles wait; one more paints those first. A full batch costs about
-  // what an empty one would: it paints a band of the bitmap, each pixel still written once.
-  static constexpr std::size_t MaxRectangles = 8192;
+  // At most this many rectangles wait, under a megabyte; one more paints those first.
+  // Painting early costs little: the waiting rectangles come out as they would at the end,
+  // each pixel they cover still written once, so a repaint of more cells than this pays about
+  // the same per cell.
+  static constexpr std::size_t MaxRectangles = 16384;
 
   TRectangleBatch(std::uint32_t* Pixels, std::int32_t Width, std::int32_t Height)
       : FPixels(Pixels), FWidth(Width), FHeight(Height) {}
