@@ -31,10 +31,9 @@ class TRectangleBatch {
            R.Right - R.Left >= 5;
   }
 
-  // At most this many rectangles wait, under a megabyte; one more paints those first.
-  // Painting early costs little: the waiting rectangles come out as they would at the end,
-  // each pixel they cover still written once, so a repaint of more cells than this pays about
-  // the same per cell.
+  // At most this many rectangles wait, under a megabyte; one more paints those first, which
+  // costs little more than painting them at the end: each pixel they cover is still written
+  // once for them.
   static constexpr std::size_t MaxRectangles = 16384;
 
   TRectangleBatch(std::uint32_t* Pixels, std::int32_t Width, std::int32_t Height)

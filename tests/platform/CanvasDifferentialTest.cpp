@@ -39,4 +39,24 @@ TEST(CanvasDifferential, OverlappingCellsComeOutInDrawingOrder) {
   }
 }
 
+// More rectangles than one batch holds, overlapping, without a read between them: the ones
+// painted early must be painted over by the later ones.
+TEST(CanvasDifferential, MoreRectanglesThanABatchHolds) {
+  TBitmap bitmap(202, 102);
+  TReferenceBitmap reference(202, 102);
+  TCanvas& canvas = bitmap.Canvas();
+  std::size_t drawn = 0;
+  for (std::int32_t c = 0; c < 200; ++c)
+    for (std::int32_t r = 0; r < 100; ++r, ++drawn) {
+      canvas.Brush.Color = static_cast<TColor>((c * 131 + r * 17) & 0xFFFFFF);
+      canvas.Pen.Color = (c + r) % 3 ? clBlack : clWhite;
+      canvas.Rectangle(c, r, c + 3, r + 3);
+      reference.Rectangle(canvas.Pen, canvas.Brush, c, r, c + 3, r + 3);
+    }
+  ASSERT_GT(drawn, TRectangleBatch::MaxRectangles);
+  const std::uint32_t* bits = bitmap.Bits();
+  for (std::size_t i = 0; i < reference.Pixels.size(); ++i)
+    ASSERT_EQ(bits[i], reference.Pixels[i]) << "pixel " << i % 202 << ", " << i / 202;
+}
+
 }  // namespace

@@ -146,7 +146,7 @@ class TCanvasScenario {
   // grid's repaint draws, here with a random cell size, origin and pen.
   void Cells(TCanvas& Canvas, TReferenceBitmap& Reference) {
     const std::int32_t cell = static_cast<std::int32_t>(Next() % 12) + 1;
-    const std::int32_t cols = static_cast<std::int32_t>(Next() % 130) + 1;
+    const std::int32_t cols = static_cast<std::int32_t>(Next() % 200) + 1;
     const std::int32_t rows = static_cast<std::int32_t>(Next() % 100) + 1;
     const std::int32_t originX = static_cast<std::int32_t>(Next() % 9) - 4;
     const std::int32_t originY = static_cast<std::int32_t>(Next() % 9) - 4;
