@@ -119,9 +119,9 @@ TActiveSummary Summarize(const TRectangle* Rects, const std::int32_t* Active, st
 // A sweep from the top row down. The rectangles that cover the current row are kept in the
 // order they were drawn, so that where they overlap the later one wins, as if each had been
 // painted on its own. Between two rows where a rectangle starts, ends or passes an edge of its
-// inside, every row is the same wherever a rectangle paints it: the first of them is painted,
-// apart from the bitmap in memory that stays in the cache, and copied to every row of the
-// stretch, so that the bitmap itself only sees whole runs of pixels stored in order.
+// inside, every row is the same wherever a rectangle paints it: the first of them is painted
+// and each row below copied from the one above, so that the bitmap is written in order, each
+// pixel once.
 void TRectangleBatch::PaintAll() {
   const TRectangle* rects = FRectangles.get();
   const std::size_t count = FCount;
