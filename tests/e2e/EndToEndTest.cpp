@@ -20,6 +20,8 @@
 #include "linewalk/WalkLine.h"
 #include "tests/e2e/Png.h"
 #include "tests/e2e/Process.h"
+#include "tests/e2e/ScreenImage.h"
+#include "tests/e2e/Scripts.h"
 #include "tests/e2e/XSession.h"
 #include "tests/support/Cells.h"
 #include "tests/support/GridPicture.h"
@@ -27,10 +29,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int ImageSize = 500;
-constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;
-constexpr unsigned Left = 1, Middle = 2, Right = 3;
 
 // The program under its own X server, its window found and its grid painted.
 class TSession {
@@ -44,6 +42,8 @@ class TSession {
     if (!window) throw std::runtime_error("the window did not appear: " + FProgram->ErrorOutput());
     FWindow = *window;
     FFrame = FClient.Geometry(FWindow);
+    FImage = TScreenImage(FClient, FFrame.X + static_cast<int>(16 * FScale),
+                          FFrame.Y + static_cast<int>(16 * FScale), FScale);
     if (!WaitForPicture(GridPicture({}), 20s))
       throw std::runtime_error("the empty grid was not painted: " + FProgram->ErrorOutput());
   }
@@ -52,45 +52,14 @@ class TSession {
   TProcess& Program() { return *FProgram; }
   Window Handle() const { return FWindow; }
   TRect Frame() const { return FFrame; }
-  int Device(double Logical) const { return static_cast<int>(Logical * FScale); }
-  // The screen position of an image pixel, in the middle of its device pixels.
-  std::pair<int, int> ScreenPoint(int X, int Y) const {
-    return {FFrame.X + Device(16 + X + 0.5), FFrame.Y + Device(16 + Y + 0.5)};
-  }
-  TRect ImageArea() const {
-    return {FFrame.X + Device(16), FFrame.Y + Device(16), Device(ImageSize), Device(ImageSize)};
-  }
-
-  // The image as the screen shows it, scaled back to one value per image pixel by sampling
-  // the middle of each block.
-  std::vector<std::uint32_t> ShownImage() {
-    const TRect area = ImageArea();
-    const std::vector<std::uint32_t> screen = FClient.Grab(area);
-    std::vector<std::uint32_t> image;
-    for (int y = 0; y < ImageSize; ++y)
-      for (int x = 0; x < ImageSize; ++x)
-        image.push_back(
-            screen[static_cast<std::size_t>(Device(y + 0.5) * area.Width + Device(x + 0.5))]);
-    return image;
-  }
-
+  TScreenImage& Image() { return FImage; }
+  std::pair<int, int> ScreenPoint(int X, int Y) const { return FImage.ScreenPoint(X, Y); }
+  TRect ImageArea() const { return FImage.Area(); }
   bool WaitForPicture(const std::vector<std::uint32_t>& Expected,
                       std::chrono::milliseconds Timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + Timeout;
-    do {
-      if (ShownImage() == Expected) return true;
-      std::this_thread::sleep_for(10ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return FImage.WaitFor(Expected, Timeout);
   }
-
-  void Click(int X, int Y, unsigned Button) {
-    const auto [sx, sy] = ScreenPoint(X, Y);
-    FClient.MoveTo(sx, sy);
-    FClient.Button(Button, true);
-    FClient.Button(Button, false);
-    FClient.Sync();
-  }
+  void Click(int X, int Y, unsigned Button) { FImage.Click(X, Y, Button); }
 
  private:
   double FScale;
@@ -99,144 +68,23 @@ class TSession {
   std::unique_ptr<TProcess> FProgram;
   Window FWindow = 0;
   TRect FFrame;
+  TScreenImage FImage{FClient, 0, 0, 1};
 };
 
 #define SKIP_WITHOUT_XVFB() \
   if (FindOnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed"
 
-// One scripted step, at image positions.
-struct TStep {
-  enum { Move, Down, Up, KeyDown, KeyUp } Kind;
-  int X = 0, Y = 0;
-  unsigned Button = 0;
-  const char* Key = nullptr;
-};
-
-std::vector<TStep> At(int X, int Y) { return {{TStep::Move, X, Y}}; }
-std::vector<TStep> Down(unsigned Button) { return {{TStep::Down, 0, 0, Button}}; }
-std::vector<TStep> Up(unsigned Button) { return {{TStep::Up, 0, 0, Button}}; }
-std::vector<TStep> Click(unsigned Button, int X, int Y) {
-  return {{TStep::Move, X, Y}, {TStep::Down, 0, 0, Button}, {TStep::Up, 0, 0, Button}};
-}
-std::vector<TStep> Holding(const char* Key, std::vector<TStep> Steps) {
-  Steps.insert(Steps.begin(), {TStep::KeyDown, 0, 0, 0, Key});
-  Steps.push_back({TStep::KeyUp, 0, 0, 0, Key});
-  return Steps;
-}
-std::vector<TStep> Join(std::initializer_list<std::vector<TStep>> Parts) {
-  std::vector<TStep> all;
-  for (const auto& part : Parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-TCellSet Row(std::int32_t From, std::int32_t To, std::int32_t Y) {
-  TCellSet cells;
-  for (std::int32_t x = From; x <= To; ++x) cells.insert({x, Y});
-  return cells;
-}
-
-struct TScript {
-  const char* Name;
-  std::vector<TStep> Steps;
-  TCellSet Marked;
-  // The start cell of a line still open after the steps, if one is.
-  std::optional<TPoint> Open;
-};
-
-void PrintTo(const TScript& Script, std::ostream* Out) { *Out << Script.Name; }
-
 class Scripted : public testing::TestWithParam<TScript> {};
 
-// After the steps a last click at the bottom-right cell proves that the program has handled
-// everything before it: X events reach it in order, so once that click shows, so has the rest.
 TEST_P(Scripted, ShowsExactlyTheExpectedCells) {
   SKIP_WITHOUT_XVFB();
-  const TScript& script = GetParam();
   TSession session;
-  for (const TStep& step : script.Steps) {
-    switch (step.Kind) {
-      case TStep::Move: {
-        const auto [x, y] = session.ScreenPoint(step.X, step.Y);
-        session.Client().MoveTo(x, y);
-        break;
-      }
-      case TStep::Down:
-      case TStep::Up:
-        session.Client().Button(step.Button, step.Kind == TStep::Down);
-        break;
-      case TStep::KeyDown:
-      case TStep::KeyUp:
-        session.Client().Key(step.Key, step.Kind == TStep::KeyDown);
-        break;
-    }
-  }
-  const TPoint marker{49, 0};
-  session.Click(495, 495, Left);
-
-  TCellSet expected = script.Marked;
-  expected.insert({marker.X, marker.Y});
-  if (script.Open) {
-    TRaster walk(50, 50);
-    WalkLine(*script.Open, marker, walk);
-    expected.merge(MarkedCells(walk));
-  }
-  const std::vector<std::uint32_t> picture = GridPicture(expected);
-  EXPECT_TRUE(session.WaitForPicture(picture, 10s)) << session.Program().ErrorOutput();
-  const std::vector<std::uint32_t> shown = session.ShownImage();
-  int wrong = 0;
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    if (shown[i] != picture[i] && wrong++ < 5)
-      ADD_FAILURE() << "image pixel (" << i % ImageSize << ", " << i / ImageSize << ")";
+  ExpectScriptShown(session.Client(), session.Image(), GetParam(),
+                    [&] { return session.Program().ErrorOutput(); });
 }
 
-const TCellSet TypicalLine{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}};
-
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, Scripted,
-    testing::Values(
-        TScript{"TypicalLine", Join({Click(Left, 25, 495), Click(Left, 75, 475)}), TypicalLine,
-                std::nullopt},
-        TScript{
-            "SameCellTwice", Join({Click(Left, 3, 3), Click(Left, 8, 8)}), {{0, 49}}, std::nullopt},
-        TScript{"NeighboursSideways",
-                Join({Click(Left, 255, 255), Click(Left, 265, 255)}),
-                {{25, 24}, {26, 24}},
-                std::nullopt},
-        TScript{"NeighboursDiagonally",
-                Join({Click(Left, 255, 255), Click(Left, 265, 245)}),
-                {{25, 24}, {26, 25}},
-                std::nullopt},
-        TScript{"RightAndMiddleButtons", Join({Click(Right, 25, 495), Click(Middle, 75, 475)}),
-                TypicalLine, std::nullopt},
-        TScript{"ShiftCtrlAndAltHeld",
-                Join({Holding("Shift_L", Click(Left, 25, 495)),
-                      Holding("Control_L", Click(Right, 75, 475)),
-                      Holding("Alt_L", Click(Middle, 255, 5))}),
-                [] {
-                  TCellSet cells = TypicalLine;
-                  cells.insert({25, 49});
-                  return cells;
-                }(),
-                TPoint{25, 49}},
-        TScript{"DoubleClickAwaitingTheStart",
-                Join({Click(Left, 255, 255), Click(Left, 255, 255)}),
-                {{25, 24}},
-                std::nullopt},
-        TScript{"DoubleClickAwaitingTheEnd",
-                Join({Click(Left, 5, 245), Click(Right, 45, 245), Click(Right, 45, 245)}),
-                Row(0, 4, 25), TPoint{4, 25}},
-        TScript{"LeftHeldOffTheWindowThenRight",
-                Join({At(405, 255), Down(Left), At(605, 255), Down(Right), Up(Right), Up(Left)}),
-                Row(40, 49, 24), std::nullopt},
-        TScript{"RightHeldThenLeftOffTheImage",
-                Join({At(405, 255), Down(Right), At(605, 255), Down(Left), Up(Left), Up(Right)}),
-                {{40, 24}},
-                TPoint{40, 24}},
-        TScript{"PressBesideTheImage",
-                Join({Click(Left, -8, 100), Click(Right, 505, 300), Click(Middle, 200, 508)}),
-                {},
-                std::nullopt}),
-    [](const testing::TestParamInfo<TScript>& p) { return p.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Scripts, Scripted, testing::ValuesIn(ScriptedCases()),
+                         [](const testing::TestParamInfo<TScript>& p) { return p.param.Name; });
 
 TEST(Layout, GeometryCaptionAndFace) {
   SKIP_WITHOUT_XVFB();

@@ -1,0 +1,74 @@
+#include "tests/e2e/ScreenImage.h"
+
+#include <thread>
+
+#include "grid/Raster.h"
+#include "tests/e2e/XSession.h"
+
+std::vector<std::uint32_t> GridPicture(const TCellSet& Cells) {
+  TRaster raster(50, 50);
+  for (const auto& [x, y] : Cells) raster.SetCell({x, y});
+  TBitmap bitmap(ImageSize, ImageSize);
+  raster.Draw(bitmap.Canvas());
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < ImageSize; ++y)
+    for (int x = 0; x < ImageSize; ++x) pixels.push_back(bitmap.Pixel(x, y));
+  return pixels;
+}
+
+std::optional<std::pair<int, int>> FindPicture(TXClient& Client, const TRect& Area,
+                                               const std::vector<std::uint32_t>& Picture,
+                                               int Scale) {
+  const int side = ImageSize * Scale;
+  if (Area.Width < side || Area.Height < side) return std::nullopt;
+  const std::vector<std::uint32_t> screen = Client.Grab(Area);
+  const auto at = [&](int X, int Y) {
+    return screen[static_cast<std::size_t>(Y * Area.Width + X)];
+  };
+  const auto matches = [&](int FromX, int FromY, int Rows) {
+    for (int y = 0; y < Rows * Scale; ++y)
+      for (int x = 0; x < side; ++x)
+        if (at(FromX + x, FromY + y) !=
+            Picture[static_cast<std::size_t>((y / Scale) * ImageSize + x / Scale)])
+          return false;
+    return true;
+  };
+  for (int top = 0; top + side <= Area.Height; ++top)
+    for (int left = 0; left + side <= Area.Width; ++left)
+      // The first row rules out almost every place cheaply before the whole picture is compared.
+      if (at(left, top) == Picture[0] && matches(left, top, 1) && matches(left, top, ImageSize))
+        return std::pair{Area.X + left, Area.Y + top};
+  return std::nullopt;
+}
+
+TRect TScreenImage::Area() const { return {FX, FY, Device(ImageSize), Device(ImageSize)}; }
+
+std::vector<std::uint32_t> TScreenImage::Shown() {
+  const TRect area = Area();
+  const std::vector<std::uint32_t> screen = FClient->Grab(area);
+  std::vector<std::uint32_t> image;
+  image.reserve(static_cast<std::size_t>(ImageSize * ImageSize));
+  for (int y = 0; y < ImageSize; ++y)
+    for (int x = 0; x < ImageSize; ++x)
+      image.push_back(
+          screen[static_cast<std::size_t>(Device(y + 0.5) * area.Width + Device(x + 0.5))]);
+  return image;
+}
+
+bool TScreenImage::WaitFor(const std::vector<std::uint32_t>& Expected,
+                           std::chrono::milliseconds Timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + Timeout;
+  do {
+    if (Shown() == Expected) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+void TScreenImage::Click(int X, int Y, unsigned Button) {
+  const auto [sx, sy] = ScreenPoint(X, Y);
+  FClient->MoveTo(sx, sy);
+  FClient->Button(Button, true);
+  FClient->Button(Button, false);
+  FClient->Sync();
+}

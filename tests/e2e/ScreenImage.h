@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tests/support/Cells.h"
+
+class TXClient;
+struct TRect;
+
+inline constexpr int ImageSize = 500;
+inline constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;
+// X buttons.
+inline constexpr unsigned Left = 1, Middle = 2, Right = 3;
+
+// The picture of a 50 x 50 grid with these cells marked, as the grid itself paints it: one
+// 0xRRGGBB value per image pixel, row by row.
+std::vector<std::uint32_t> GridPicture(const TCellSet& Cells);
+
+// The top-left screen pixel of the first place inside Area, scanning row by row, where the
+// screen shows Picture (ImageSize x ImageSize) with each of its pixels a Scale x Scale block.
+std::optional<std::pair<int, int>> FindPicture(TXClient& Client, const TRect& Area,
+                                               const std::vector<std::uint32_t>& Picture,
+                                               int Scale = 1);
+
+// The 500 x 500 image as a window shows it: its top-left device pixel on the screen and the
+// device pixels per image pixel.
+class TScreenImage {
+ public:
+  TScreenImage(TXClient& Client, int X, int Y, double Scale)
+      : FClient(&Client), FX(X), FY(Y), FScale(Scale) {}
+
+  int Device(double Logical) const { return static_cast<int>(Logical * FScale); }
+  // The screen position of an image pixel, in the middle of its device pixels.
+  std::pair<int, int> ScreenPoint(int X, int Y) const {
+    return {FX + Device(X + 0.5), FY + Device(Y + 0.5)};
+  }
+  TRect Area() const;
+
+  // The image as the screen shows it, scaled back to one value per image pixel by sampling
+  // the middle of each block.
+  std::vector<std::uint32_t> Shown();
+  bool WaitFor(const std::vector<std::uint32_t>& Expected, std::chrono::milliseconds Timeout);
+  void Click(int X, int Y, unsigned Button);
+
+ private:
+  TXClient* FClient;
+  int FX, FY;
+  double FScale;
+};
