@@ -9,15 +9,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "grid/Raster.h"
-#include "linewalk/WalkLine.h"
 #include "tests/e2e/Png.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/ScreenImage.h"
@@ -246,41 +243,11 @@ TEST(Lifetime, ClosingTheWindowEndsTheProgramCleanly) {
 TEST(Storm, EveryPressCountsOnceAndMemoryStaysFlat) {
   SKIP_WITHOUT_XVFB();
   TSession session;
-  std::mt19937 random(20261218);
-  TRaster model(50, 50);
-  std::optional<TPoint> open;
-  const auto press = [&](int x, int y, unsigned button) {
-    const auto [sx, sy] = session.ScreenPoint(x, y);
-    session.Client().MoveTo(sx, sy);
-    session.Client().Button(button, true);
-    session.Client().Button(button, false);
-    const TPoint cell{x / 10, 49 - y / 10};
-    model.SetCell(cell);
-    if (open) {
-      WalkLine(*open, cell, model);
-      open.reset();
-    } else {
-      open = cell;
-    }
-  };
-  const auto storm = [&] {
-    for (int i = 0; i < 300; ++i) {
-      // Rows 2 to 49 of the screen: the top two grid rows stay free for the last press.
-      const int x = static_cast<int>(random() % 500), y = 20 + static_cast<int>(random() % 480);
-      const auto button = static_cast<unsigned>(1 + random() % 3);
-      press(x, y, button);
-      if (random() % 4 == 0) press(x, y, button);  // The second press of a double-click.
-    }
-    // The last press lands on a cell no other press touches, so seeing it proves the rest.
-    press(495, 5, Left);
-    session.Client().Sync();
-    return GridPicture(MarkedCells(model));
-  };
-
-  ASSERT_TRUE(session.WaitForPicture(storm(), 60s)) << session.Program().ErrorOutput();
+  TPressStorm storm(session.Client(), session.Image());
+  ASSERT_TRUE(session.WaitForPicture(storm.Run(), 60s)) << session.Program().ErrorOutput();
   const long warm = ResidentKiB(session.Program().Pid());
   for (int round = 0; round < 3; ++round)
-    ASSERT_TRUE(session.WaitForPicture(storm(), 60s)) << "round " << round;
+    ASSERT_TRUE(session.WaitForPicture(storm.Run(), 60s)) << "round " << round;
   const long after = ResidentKiB(session.Program().Pid());
 #ifndef RASTERLINE_SANITIZED
   EXPECT_LE(after - warm, 512) << "resident memory grew from " << warm << " KiB to " << after

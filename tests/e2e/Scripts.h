@@ -4,9 +4,11 @@
 #include <initializer_list>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "grid/Raster.h"
 #include "platform/Types.h"
 #include "tests/e2e/ScreenImage.h"
 #include "tests/support/Cells.h"
@@ -51,3 +53,21 @@ void Perform(TXClient& Client, const TScreenImage& Image, const std::vector<TSte
 // events reach the program in order, so once that last click shows, so has everything before.
 void ExpectScriptShown(TXClient& Client, TScreenImage& Image, const TScript& Script,
                        const std::function<std::string()>& Context);
+
+// Hundreds of presses as fast as the X server takes them, double-clicks among them, followed in
+// a model of the two-press rule. Each Run returns the picture the window must then show: every
+// press counted once.
+class TPressStorm {
+ public:
+  TPressStorm(TXClient& Client, const TScreenImage& Image) : FClient(Client), FImage(Image) {}
+  std::vector<std::uint32_t> Run();
+
+ private:
+  void Press(int X, int Y, unsigned Button);
+
+  TXClient& FClient;
+  const TScreenImage& FImage;
+  std::mt19937 FRandom{20261218};
+  TRaster FModel{50, 50};
+  std::optional<TPoint> FOpen;
+};
