@@ -1,16 +1,28 @@
-// The whole program against a bare Qt window under one Xvfb, run in turns: start-up from exec
-// to the painted grid on the screen, resident memory once shown, and press-to-screen latency
-// from an XTest press to the cell's pixel turning black. Prints medians and ratios.
+// The whole program against a bare window of the same window system under one Xvfb, run in
+// turns: start-up from exec to the painted grid on the screen, resident memory once shown, and
+// press-to-screen latency from an XTest press to the cell's pixel turning black. Two
+// comparisons share this driver: the Linux program against a bare Qt window, and the Windows
+// program against a bare Win32 window, both under Wine in a prefix made for the run. Prints, for
+// each of several runs, the medians and ratios, then the median over the runs with its spread.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/Process.h"
+#include "tests/e2e/ScreenImage.h"
 #include "tests/e2e/XSession.h"
+#include "tests/wine/WinePrefix.h"
 
 namespace {
 
@@ -27,97 +39,214 @@ double Median(std::vector<double> Values) {
   return n == 0 ? 0 : n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
 }
 
-// The image's top-left pixel on the screen: the window sits at (192, 112) with no frame.
-constexpr int ImageX = 192 + 16, ImageY = 112 + 16;
+// Both windows open 535 x 559 at (192, 112); where the image lies inside depends on the frame
+// the window system draws, so it is found on the screen once per program.
+constexpr TRect WindowBounds{192, 112, 535, 559};
 
 // The corner of the first cell as the grid paints it: outline, then white inside.
-bool GridShown(TXClient& Client) {
-  const std::vector<std::uint32_t> p = Client.Grab({ImageX, ImageY, 12, 12});
+bool GridShown(TXClient& Client, std::pair<int, int> Image) {
+  const std::vector<std::uint32_t> p = Client.Grab({Image.first, Image.second, 12, 12});
   return p[0] == 0 && p[9 * 12 + 9] == 0 && p[1 * 12 + 1] == 0xFFFFFF &&
          p[11 * 12 + 11] == 0xFFFFFF;
 }
 
-bool CellBlack(TXClient& Client, int X, int Y) {
-  return Client.Grab({ImageX + X, ImageY + Y, 1, 1})[0] == 0;
+bool CellBlack(TXClient& Client, std::pair<int, int> Image, int X, int Y) {
+  return Client.Grab({Image.first + X, Image.second + Y, 1, 1})[0] == 0;
 }
+
+// How a program of the comparison is started: directly with Qt pinned to this display, or under
+// Wine in the run's prefix.
+using TStarter = std::function<std::unique_ptr<TProcess>(const std::string& Program)>;
+
+struct TContender {
+  std::string Program;
+  std::pair<int, int> Image{0, 0};
+};
 
 struct TFigures {
   std::vector<double> StartMs, ResidentMiB, LatencyMs;
 };
 
-void Measure(const std::string& Program, const std::string& Display, TXClient& Client,
-             TFigures& Figures) {
-  const TProcess::TEnvironment environment = IsolatedQtEnvironment(Display);
+// Starts the program once unmeasured, to find its image and to warm the caches.
+bool Locate(const TStarter& Start, TXClient& Client, TContender& Contender) {
+  const std::unique_ptr<TProcess> process = Start(Contender.Program);
+  const std::vector<std::uint32_t> empty = GridPicture({});
   const auto started = TClock::now();
-  TProcess process({Program}, environment);
-  while (!GridShown(Client)) {
-    if (TClock::now() - started > 20s) {
-      std::fprintf(stderr, "%s did not show its grid: %s\n", Program.c_str(),
-                   process.ErrorOutput().c_str());
+  std::optional<std::pair<int, int>> image;
+  while (!(image = FindPicture(Client, WindowBounds, empty)) && TClock::now() - started < 60s)
+    std::this_thread::sleep_for(20ms);
+  if (!image) {
+    std::fprintf(stderr, "%s did not show its grid: %s\n", Contender.Program.c_str(),
+                 process->ErrorOutput().c_str());
+    return false;
+  }
+  Contender.Image = *image;
+  process->Stop();
+  while (GridShown(Client, Contender.Image)) std::this_thread::sleep_for(1ms);
+  return true;
+}
+
+// The press positions: 24 cells on every other screen row, so that each press lands on a cell
+// still white, and the line of a pair stays within its row, never crossing a later press.
+std::pair<int, int> PressPoint(int Index) {
+  return {5 + 20 * (Index % 24), 5 + 20 * (Index / 24 % 25)};
+}
+
+void Measure(const TStarter& Start, TXClient& Client, const TContender& Contender, int Presses,
+             TFigures& Figures) {
+  const auto started = TClock::now();
+  const std::unique_ptr<TProcess> process = Start(Contender.Program);
+  while (!GridShown(Client, Contender.Image)) {
+    if (TClock::now() - started > 60s) {
+      std::fprintf(stderr, "%s did not show its grid: %s\n", Contender.Program.c_str(),
+                   process->ErrorOutput().c_str());
       return;
     }
     std::this_thread::sleep_for(200us);
   }
   Figures.StartMs.push_back(Milliseconds(TClock::now() - started));
   std::this_thread::sleep_for(300ms);
-  Figures.ResidentMiB.push_back(static_cast<double>(ResidentKiB(process.Pid())) / 1024);
+  Figures.ResidentMiB.push_back(static_cast<double>(ResidentKiB(process->Pid())) / 1024);
 
-  // Presses on cells of one screen row, each its own cell; the middle of the cell turns black.
-  for (int i = 0; i < 20; ++i) {
-    const int x = 5 + 20 * i, y = 255;
-    Client.MoveTo(ImageX + x, ImageY + y);
+  for (int i = 0; i < Presses; ++i) {
+    const auto [x, y] = PressPoint(i);
+    Client.MoveTo(Contender.Image.first + x, Contender.Image.second + y);
     Client.Sync();
     std::this_thread::sleep_for(20ms);
     const auto pressed = TClock::now();
     Client.Button(1, true);
     Client.Button(1, false);
     Client.Sync();
-    while (!CellBlack(Client, x, y) && TClock::now() - pressed < 5s) std::this_thread::yield();
+    while (!CellBlack(Client, Contender.Image, x, y) && TClock::now() - pressed < 5s)
+      std::this_thread::yield();
     Figures.LatencyMs.push_back(Milliseconds(TClock::now() - pressed));
   }
-  process.Stop();
+  process->Stop();
   // The next program must not see this one's window.
-  while (GridShown(Client)) std::this_thread::sleep_for(1ms);
+  while (GridShown(Client, Contender.Image)) std::this_thread::sleep_for(1ms);
 }
 
-void Line(const char* What, double Ours, double Bare, const char* Unit, const char* Goal,
-          bool Met) {
-  std::printf("  %-26s %9.2f %-4s %9.2f %-4s  ratio %5.2f   goal %-22s %s\n", What, Ours, Unit,
-              Bare, Unit, Ours / Bare, Goal, Met ? "met" : "MISSED");
+struct TGoals {
+  const char* Peer;
+  double MemoryMiB;
+};
+
+struct TRun {
+  double StartRatio, MemoryDelta, PressRatio;
+};
+
+void Line(const char* What, double Ours, double Bare, const char* Unit) {
+  std::printf("    %-26s %9.2f %-4s %9.2f %-4s  ratio %5.2f\n", What, Ours, Unit, Bare, Unit,
+              Ours / Bare);
+}
+
+void Summary(const char* What, const std::vector<double>& PerRun, const char* Format,
+             const char* Goal, bool Met) {
+  const auto [low, high] = std::minmax_element(PerRun.begin(), PerRun.end());
+  std::printf("  %-26s runs", What);
+  for (double value : PerRun) std::printf(Format, value);
+  std::printf("   median ");
+  std::printf(Format, Median(PerRun));
+  std::printf("   spread ");
+  std::printf(Format, *high - *low);
+  std::printf("   goal %-16s %s\n", Goal, Met ? "met" : "MISSED");
+}
+
+int Compare(const TStarter& Start, TXClient& Client, TContender Ours, TContender Bare, int Rounds,
+            int Presses, int Runs, const TGoals& Goals) {
+  if (!Locate(Start, Client, Ours) || !Locate(Start, Client, Bare)) return 1;
+  std::vector<TRun> runs;
+  for (int run = 0; run < Runs; ++run) {
+    TFigures ours, bare;
+    for (int round = 0; round < Rounds; ++round) {
+      // Taking turns in alternating order keeps drift on a busy machine from favouring either.
+      if (round % 2 == 0) {
+        Measure(Start, Client, Ours, Presses, ours);
+        Measure(Start, Client, Bare, Presses, bare);
+      } else {
+        Measure(Start, Client, Bare, Presses, bare);
+        Measure(Start, Client, Ours, Presses, ours);
+      }
+      std::fprintf(stderr, "run %d of %d, round %d of %d done\n", run + 1, Runs, round + 1, Rounds);
+    }
+    if (ours.StartMs.empty() || bare.StartMs.empty()) return 1;
+    const double startOurs = Median(ours.StartMs), startBare = Median(bare.StartMs);
+    const double rssOurs = Median(ours.ResidentMiB), rssBare = Median(bare.ResidentMiB);
+    const double pressOurs = Median(ours.LatencyMs), pressBare = Median(bare.LatencyMs);
+    std::printf("  run %d: medians of %d rounds, %d presses each (rasterline, %s):\n", run + 1,
+                Rounds, Presses, Goals.Peer);
+    Line("start-up to painted grid", startOurs, startBare, "ms");
+    Line("resident memory", rssOurs, rssBare, "MiB");
+    Line("press to screen", pressOurs, pressBare, "ms");
+    runs.push_back({startOurs / startBare, rssOurs - rssBare, pressOurs / pressBare});
+  }
+  std::vector<double> start, memory, press;
+  for (const TRun& run : runs) {
+    start.push_back(run.StartRatio);
+    memory.push_back(run.MemoryDelta);
+    press.push_back(run.PressRatio);
+  }
+  char memoryGoal[32];
+  std::snprintf(memoryGoal, sizeof memoryGoal, "<= +%.0f MiB", Goals.MemoryMiB);
+  std::printf("\n  over %d runs:\n", Runs);
+  Summary("start-up ratio", start, " %5.2f", "<= 1.10", Median(start) <= 1.10);
+  Summary("resident memory, MiB more", memory, " %+5.2f", memoryGoal,
+          Median(memory) <= Goals.MemoryMiB);
+  Summary("press-to-screen ratio", press, " %5.2f", "<= 1.10", Median(press) <= 1.10);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s RASTERLINE BARE_WINDOW [ROUNDS]\n", argv[0]);
+  if (argc < 4 || (std::strcmp(argv[1], "qt") != 0 && std::strcmp(argv[1], "wine") != 0)) {
+    std::fprintf(stderr,
+                 "usage: %s qt|wine RASTERLINE BARE_WINDOW [ROUNDS [PRESSES [RUNS]]]\n"
+                 "  qt:   the Linux program against the bare Qt window\n"
+                 "  wine: rasterline.exe against the bare Win32 window, both under Wine\n",
+                 argv[0]);
     return 2;
   }
-  const std::string ours = argv[1], bare = argv[2];
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const bool wine = std::strcmp(argv[1], "wine") == 0;
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
+  const int presses = argc > 5 ? std::clamp(std::atoi(argv[5]), 1, 600) : 100;
+  const int runs = argc > 6 ? std::max(1, std::atoi(argv[6])) : 3;
   TXvfb server(1280, 1024);
   TXClient client(server.Display());
-  TFigures oursFigures, bareFigures;
-  for (int round = 0; round < rounds; ++round) {
-    // Taking turns in alternating order keeps drift on a busy machine from favouring either.
-    if (round % 2 == 0) {
-      Measure(ours, server.Display(), client, oursFigures);
-      Measure(bare, server.Display(), client, bareFigures);
-    } else {
-      Measure(bare, server.Display(), client, bareFigures);
-      Measure(ours, server.Display(), client, oursFigures);
-    }
-    std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
+  const TContender ours{std::filesystem::absolute(argv[2]).string()},
+      bare{std::filesystem::absolute(argv[3]).string()};
+
+  if (!wine) {
+    const TStarter start = [&](const std::string& Program) {
+      return std::make_unique<TProcess>(std::vector<std::string>{Program},
+                                        IsolatedQtEnvironment(server.Display()));
+    };
+    std::printf("\nrasterline against a bare Qt window:\n");
+    return Compare(start, client, ours, bare, rounds, presses, runs, {"bare Qt", 2});
   }
-  const double startOurs = Median(oursFigures.StartMs), startBare = Median(bareFigures.StartMs);
-  const double rssOurs = Median(oursFigures.ResidentMiB), rssBare = Median(bareFigures.ResidentMiB);
-  const double pressOurs = Median(oursFigures.LatencyMs), pressBare = Median(bareFigures.LatencyMs);
-  std::printf("\nrasterline against a bare Qt window, medians of %d rounds (rasterline, bare):\n",
-              rounds);
-  Line("start-up to painted grid", startOurs, startBare, "ms", "<= 1.10 x bare",
-       startOurs <= 1.10 * startBare);
-  Line("resident memory", rssOurs, rssBare, "MiB", "<= bare + 2 MiB", rssOurs <= rssBare + 2);
-  Line("press to screen", pressOurs, pressBare, "ms", "<= 1.10 x bare",
-       pressOurs <= 1.10 * pressBare);
-  return 0;
+
+  // A prefix of the run's own, its server kept up and its services started before anything is
+  // measured, so that both programs start into the same warm Wine.
+  char folder[] = "/tmp/rasterline-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::string prefixFolder = std::string(folder) + "/prefix";
+  int status = 1;
+  try {
+    std::fprintf(stderr, "making a Wine prefix in %s\n", prefixFolder.c_str());
+    TWinePrefix::Make(prefixFolder);
+    const std::unique_ptr<TWinePrefix> prefix = TWinePrefix::CopyOf(prefixFolder);
+    prefix->StartServer(server.Display());
+    const TStarter start = [&](const std::string& Program) {
+      return prefix->Start({Program}, server.Display());
+    };
+    std::string version = prefix->Run({"--version"}, server.Display());
+    version.erase(version.find_last_not_of("\n") + 1);
+    std::printf("\nrasterline.exe against a bare Win32 window, both under %s:\n", version.c_str());
+    status = Compare(start, client, ours, bare, rounds, presses, runs, {"bare Win32", 1});
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+  }
+  TWinePrefix::Remove(prefixFolder);
+  std::filesystem::remove_all(folder);
+  return status;
 }

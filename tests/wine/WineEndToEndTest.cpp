@@ -194,14 +194,17 @@ TEST(WineLifetime, ClosingTheWindowEndsTheProgramWithStatusZero) {
   ExpectCleanClose(session);
 }
 
+// Every press is a repaint, and under Wine every invalidation is a round trip to the Wine
+// server, so a storm can take a while: the wait allows for a slow program, and only an image
+// that never comes right fails.
 TEST(WineStorm, EveryPressCountsOnceAndMemoryStaysFlat) {
   TWineSession session;
   TPressStorm storm(session.Client(), session.Image());
-  ASSERT_TRUE(session.Image().WaitFor(storm.Run(), 60s)) << session.Program().ErrorOutput();
+  ASSERT_TRUE(session.Image().WaitFor(storm.Run(), 150s)) << session.Program().ErrorOutput();
   // The process that runs the program: Wine's loader turns into it, keeping its process id.
   const long warm = ResidentKiB(session.Program().Pid());
   for (int round = 0; round < 3; ++round)
-    ASSERT_TRUE(session.Image().WaitFor(storm.Run(), 60s)) << "round " << round;
+    ASSERT_TRUE(session.Image().WaitFor(storm.Run(), 150s)) << "round " << round;
   const long after = ResidentKiB(session.Program().Pid());
   EXPECT_GT(warm, 0);
   EXPECT_LE(after - warm, 512) << "resident memory grew from " << warm << " KiB to " << after
