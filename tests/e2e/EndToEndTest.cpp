@@ -145,15 +145,7 @@ TEST(HighDpi, AtTwiceTheDensityEachCellIsACrispBlockAndPressesLand) {
   const std::vector<std::uint32_t> expected = GridPicture(TypicalLine);
   ASSERT_TRUE(session.WaitForPicture(expected, 10s));
   // Every device pixel, not just the middle of each block: 20 x 20 blocks, 2-pixel outlines.
-  const TRect area = session.ImageArea();
-  const std::vector<std::uint32_t> screen = session.Client().Grab(area);
-  int wrong = 0;
-  for (int y = 0; y < area.Height; ++y)
-    for (int x = 0; x < area.Width; ++x)
-      if (screen[static_cast<std::size_t>(y * area.Width + x)] !=
-          expected[static_cast<std::size_t>((y / 2) * ImageSize + x / 2)])
-        ++wrong;
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(session.Image().WrongDevicePixels(expected), 0);
 }
 
 TEST(HighDpi, AtFractionalDensitiesOnlyTheGridsColoursAndTheFaceAppear) {

@@ -55,6 +55,19 @@ std::vector<std::uint32_t> TScreenImage::Shown() {
   return image;
 }
 
+int TScreenImage::WrongDevicePixels(const std::vector<std::uint32_t>& Expected) {
+  const TRect area = Area();
+  const std::vector<std::uint32_t> screen = FClient->Grab(area);
+  const int scale = static_cast<int>(FScale);
+  int wrong = 0;
+  for (int y = 0; y < area.Height; ++y)
+    for (int x = 0; x < area.Width; ++x)
+      if (screen[static_cast<std::size_t>(y * area.Width + x)] !=
+          Expected[static_cast<std::size_t>((y / scale) * ImageSize + x / scale)])
+        ++wrong;
+  return wrong;
+}
+
 bool TScreenImage::WaitFor(const std::vector<std::uint32_t>& Expected,
                            std::chrono::milliseconds Timeout) {
   const auto deadline = std::chrono::steady_clock::now() + Timeout;
@@ -63,6 +76,22 @@ bool TScreenImage::WaitFor(const std::vector<std::uint32_t>& Expected,
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
+}
+
+bool TScreenImage::WaitWhileChanging(const std::vector<std::uint32_t>& Expected,
+                                     std::chrono::milliseconds Quiet) {
+  std::vector<std::uint32_t> last = Shown();
+  auto changed = std::chrono::steady_clock::now();
+  while (last != Expected) {
+    if (std::chrono::steady_clock::now() - changed > Quiet) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::uint32_t> now = Shown();
+    if (now != last) {
+      last = std::move(now);
+      changed = std::chrono::steady_clock::now();
+    }
+  }
+  return true;
 }
 
 void TScreenImage::Click(int X, int Y, unsigned Button) {

@@ -43,7 +43,14 @@ class TScreenImage {
   // The image as the screen shows it, scaled back to one value per image pixel by sampling
   // the middle of each block.
   std::vector<std::uint32_t> Shown();
+  // How many device pixels differ from Expected's block for their image pixel, every one of
+  // them compared, not just the middle of each block. Only for a whole-number scale.
+  int WrongDevicePixels(const std::vector<std::uint32_t>& Expected);
   bool WaitFor(const std::vector<std::uint32_t>& Expected, std::chrono::milliseconds Timeout);
+  // Waits for Expected for as long as the image keeps changing: a program working through a
+  // backlog of presses gets all the time it needs; one that stops short for Quiet fails.
+  bool WaitWhileChanging(const std::vector<std::uint32_t>& Expected,
+                         std::chrono::milliseconds Quiet);
   void Click(int X, int Y, unsigned Button);
 
  private:

@@ -164,15 +164,7 @@ TEST(WineHighDpi, At192DpiEachCellIsACrispBlockAndPressesLand) {
   const std::vector<std::uint32_t> expected = GridPicture(TypicalLine);
   ASSERT_TRUE(session.Image().WaitFor(expected, 10s)) << session.Program().ErrorOutput();
   // Every device pixel, not just the middle of each block: 20 x 20 blocks, 2-pixel outlines.
-  const TRect area = session.Image().Area();
-  const std::vector<std::uint32_t> screen = session.Client().Grab(area);
-  int wrong = 0;
-  for (int y = 0; y < area.Height; ++y)
-    for (int x = 0; x < area.Width; ++x)
-      if (screen[static_cast<std::size_t>(y * area.Width + x)] !=
-          expected[static_cast<std::size_t>((y / 2) * ImageSize + x / 2)])
-        ++wrong;
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(session.Image().WrongDevicePixels(expected), 0);
 }
 
 // Checks that the program ends by itself with status 0 when its window is closed.
@@ -195,16 +187,17 @@ TEST(WineLifetime, ClosingTheWindowEndsTheProgramWithStatusZero) {
 }
 
 // Every press is a repaint, and under Wine every invalidation is a round trip to the Wine
-// server, so a storm can take a while: the wait allows for a slow program, and only an image
-// that never comes right fails.
+// server, so on a busy machine a storm can take minutes to work through: the waits last while
+// the image keeps changing, and only an image that stops short of the expected one fails.
 TEST(WineStorm, EveryPressCountsOnceAndMemoryStaysFlat) {
   TWineSession session;
   TPressStorm storm(session.Client(), session.Image());
-  ASSERT_TRUE(session.Image().WaitFor(storm.Run(), 150s)) << session.Program().ErrorOutput();
+  ASSERT_TRUE(session.Image().WaitWhileChanging(storm.Run(), 20s))
+      << session.Program().ErrorOutput();
   // The process that runs the program: Wine's loader turns into it, keeping its process id.
   const long warm = ResidentKiB(session.Program().Pid());
   for (int round = 0; round < 3; ++round)
-    ASSERT_TRUE(session.Image().WaitFor(storm.Run(), 150s)) << "round " << round;
+    ASSERT_TRUE(session.Image().WaitWhileChanging(storm.Run(), 20s)) << "round " << round;
   const long after = ResidentKiB(session.Program().Pid());
   EXPECT_GT(warm, 0);
   EXPECT_LE(after - warm, 512) << "resident memory grew from " << warm << " KiB to " << after
