@@ -147,8 +147,7 @@ void Summary(const char* What, const std::vector<double>& PerRun, const char* Fo
   for (double value : PerRun) std::printf(Format, value);
   std::printf("   median ");
   std::printf(Format, Median(PerRun));
-  std::printf("   spread ");
-  std::printf(Format, *high - *low);
+  std::printf("   spread %5.2f", *high - *low);
   std::printf("   goal %-16s %s\n", Goal, Met ? "met" : "MISSED");
 }
 
