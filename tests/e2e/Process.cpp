@@ -101,6 +101,23 @@ long ResidentKiB(pid_t Pid) {
   return -1;
 }
 
+long ProcessorTicks(pid_t Pid) {
+  std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  // The command name in parentheses may hold spaces; the fields after it are plain numbers.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long user = 0, system = 0;
+  // After the name: state, then 10 more fields before utime (the 14th field) and stime.
+  for (int i = 0; i < 11 && fields >> field; ++i) {
+  }
+  fields >> user >> system;
+  return fields ? user + system : -1;
+}
+
 std::string FindOnPath(const std::string& Name) {
   const char* path = std::getenv("PATH");
   std::stringstream folders(path ? path : "/usr/bin:/bin");

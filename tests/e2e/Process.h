@@ -36,5 +36,8 @@ class TProcess {
 // Resident memory of a process in KiB, from /proc.
 long ResidentKiB(pid_t Pid);
 
+// The processor time a process has used so far, user and system, in clock ticks, from /proc.
+long ProcessorTicks(pid_t Pid);
+
 // The full path of a program on PATH, or empty.
 std::string FindOnPath(const std::string& Name);

@@ -78,17 +78,21 @@ bool TScreenImage::WaitFor(const std::vector<std::uint32_t>& Expected,
   return false;
 }
 
-bool TScreenImage::WaitWhileChanging(const std::vector<std::uint32_t>& Expected,
-                                     std::chrono::milliseconds Quiet) {
+bool TScreenImage::WaitWhileWorking(const std::vector<std::uint32_t>& Expected,
+                                    std::chrono::milliseconds Quiet,
+                                    const std::function<long()>& Work) {
   std::vector<std::uint32_t> last = Shown();
-  auto changed = std::chrono::steady_clock::now();
+  long work = Work();
+  auto progressed = std::chrono::steady_clock::now();
   while (last != Expected) {
-    if (std::chrono::steady_clock::now() - changed > Quiet) return false;
+    if (std::chrono::steady_clock::now() - progressed > Quiet) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::uint32_t> now = Shown();
-    if (now != last) {
+    const long nowWork = Work();
+    if (now != last || nowWork != work) {
       last = std::move(now);
-      changed = std::chrono::steady_clock::now();
+      work = nowWork;
+      progressed = std::chrono::steady_clock::now();
     }
   }
   return true;

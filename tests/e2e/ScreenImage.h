@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -47,10 +48,12 @@ class TScreenImage {
   // them compared, not just the middle of each block. Only for a whole-number scale.
   int WrongDevicePixels(const std::vector<std::uint32_t>& Expected);
   bool WaitFor(const std::vector<std::uint32_t>& Expected, std::chrono::milliseconds Timeout);
-  // Waits for Expected for as long as the image keeps changing: a program working through a
-  // backlog of presses gets all the time it needs; one that stops short for Quiet fails.
-  bool WaitWhileChanging(const std::vector<std::uint32_t>& Expected,
-                         std::chrono::milliseconds Quiet);
+  // Waits for Expected for as long as the program keeps working, seen as a change of the image
+  // or of the figure Work gives (such as the CPU time the program has used): one working
+  // through a backlog of presses gets all the time it needs, one that stops short for Quiet
+  // fails.
+  bool WaitWhileWorking(const std::vector<std::uint32_t>& Expected, std::chrono::milliseconds Quiet,
+                        const std::function<long()>& Work);
   void Click(int X, int Y, unsigned Button);
 
  private:

@@ -186,18 +186,20 @@ TEST(WineLifetime, ClosingTheWindowEndsTheProgramWithStatusZero) {
   ExpectCleanClose(session);
 }
 
-// Every press is a repaint, and under Wine every invalidation is a round trip to the Wine
-// server, so on a busy machine a storm can take minutes to work through: the waits last while
-// the image keeps changing, and only an image that stops short of the expected one fails.
+// Every press is a repaint, and a Windows program repaints only once its queue is empty, so a
+// slow one shows nothing new until it has worked through the whole storm, which on a busy
+// machine can take minutes. The waits last while the program keeps using processor time, and
+// only a program that stops short of the expected image fails.
 TEST(WineStorm, EveryPressCountsOnceAndMemoryStaysFlat) {
   TWineSession session;
   TPressStorm storm(session.Client(), session.Image());
-  ASSERT_TRUE(session.Image().WaitWhileChanging(storm.Run(), 20s))
+  const auto working = [&] { return ProcessorTicks(session.Program().Pid()); };
+  ASSERT_TRUE(session.Image().WaitWhileWorking(storm.Run(), 10s, working))
       << session.Program().ErrorOutput();
   // The process that runs the program: Wine's loader turns into it, keeping its process id.
   const long warm = ResidentKiB(session.Program().Pid());
   for (int round = 0; round < 3; ++round)
-    ASSERT_TRUE(session.Image().WaitWhileChanging(storm.Run(), 20s)) << "round " << round;
+    ASSERT_TRUE(session.Image().WaitWhileWorking(storm.Run(), 10s, working)) << "round " << round;
   const long after = ResidentKiB(session.Program().Pid());
   EXPECT_GT(warm, 0);
   EXPECT_LE(after - warm, 512) << "resident memory grew from " << warm << " KiB to " << after
