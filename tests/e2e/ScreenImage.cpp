@@ -2,19 +2,7 @@
 
 #include <thread>
 
-#include "grid/Raster.h"
 #include "tests/e2e/XSession.h"
-
-std::vector<std::uint32_t> GridPicture(const TCellSet& Cells) {
-  TRaster raster(50, 50);
-  for (const auto& [x, y] : Cells) raster.SetCell({x, y});
-  TBitmap bitmap(ImageSize, ImageSize);
-  raster.Draw(bitmap.Canvas());
-  std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < ImageSize; ++y)
-    for (int x = 0; x < ImageSize; ++x) pixels.push_back(bitmap.Pixel(x, y));
-  return pixels;
-}
 
 std::optional<std::pair<int, int>> FindPicture(TXClient& Client, const TRect& Area,
                                                const std::vector<std::uint32_t>& Picture,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/Cells.h"
+#include "tests/support/GridPicture.h"
 
 class TXClient;
 struct TRect;
@@ -16,10 +17,6 @@ inline constexpr int ImageSize = 500;
 inline constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;
 // X buttons.
 inline constexpr unsigned Left = 1, Middle = 2, Right = 3;
-
-// The picture of a 50 x 50 grid with these cells marked, as the grid itself paints it: one
-// 0xRRGGBB value per image pixel, row by row.
-std::vector<std::uint32_t> GridPicture(const TCellSet& Cells);
 
 // The top-left screen pixel of the first place inside Area, scanning row by row, where the
 // screen shows Picture (ImageSize x ImageSize) with each of its pixels a Scale x Scale block.
