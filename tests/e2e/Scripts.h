@@ -12,38 +12,7 @@
 #include "platform/Types.h"
 #include "tests/e2e/ScreenImage.h"
 #include "tests/support/Cells.h"
-
-// One scripted step, at image positions.
-struct TStep {
-  enum { Move, Down, Up, KeyDown, KeyUp } Kind;
-  int X = 0, Y = 0;
-  unsigned Button = 0;
-  const char* Key = nullptr;
-};
-
-std::vector<TStep> At(int X, int Y);
-std::vector<TStep> Down(unsigned Button);
-std::vector<TStep> Up(unsigned Button);
-std::vector<TStep> Click(unsigned Button, int X, int Y);
-std::vector<TStep> Holding(const char* Key, std::vector<TStep> Steps);
-std::vector<TStep> Join(std::initializer_list<std::vector<TStep>> Parts);
-
-TCellSet Row(std::int32_t From, std::int32_t To, std::int32_t Y);
-
-struct TScript {
-  const char* Name;
-  std::vector<TStep> Steps;
-  TCellSet Marked;
-  // The start cell of a line still open after the steps, if one is.
-  std::optional<TPoint> Open;
-};
-
-void PrintTo(const TScript& Script, std::ostream* Out);
-
-extern const TCellSet TypicalLine;
-
-// The press sequences every window backend must show the same way.
-std::vector<TScript> ScriptedCases();
+#include "tests/support/PressScript.h"
 
 // Sends the steps through XTest, image positions mapped onto the screen image.
 void Perform(TXClient& Client, const TScreenImage& Image, const std::vector<TStep>& Steps);

@@ -19,6 +19,8 @@
 #include "tests/e2e/Process.h"
 #include "tests/e2e/XSession.h"
 #include "tests/support/Cells.h"
+#include "tests/support/GridPicture.h"
+#include "tests/support/PressScript.h"
 
 namespace {
 
@@ -29,24 +31,6 @@ constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;
 constexpr unsigned Left = 1, Middle = 2, Right = 3;
 // The window's outer rectangle as the form describes it, frame and caption included.
 const TRect DesignedFrame{192, 112, 535, 559};
-
-// The picture of a 50 x 50 grid with these cells marked, as the grid itself paints it.
-std::vector<std::uint32_t> GridPicture(const TCellSet& Cells) {
-  TRaster raster(50, 50);
-  for (const auto& [x, y] : Cells) raster.SetCell({x, y});
-  TBitmap bitmap(ImageSize, ImageSize);
-  raster.Draw(bitmap.Canvas());
-  std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < ImageSize; ++y)
-    for (int x = 0; x < ImageSize; ++x) pixels.push_back(bitmap.Pixel(x, y));
-  return pixels;
-}
-
-TCellSet Row(std::int32_t From, std::int32_t To, std::int32_t Y) {
-  TCellSet cells;
-  for (std::int32_t x = From; x <= To; ++x) cells.insert({x, Y});
-  return cells;
-}
 
 template <typename TCondition>
 bool WaitUntil(TCondition Condition, std::chrono::milliseconds Timeout) {
@@ -168,32 +152,6 @@ TEST(WindowManager, FramesTheWindowAtItsDesignedPlaceAndSize) {
   EXPECT_EQ(session.WrongPixels(GridPicture({})), 0);
 }
 
-// One scripted step, at image positions.
-struct TStep {
-  enum { Move, Down, Up } Kind;
-  int X = 0, Y = 0;
-  unsigned Button = 0;
-};
-
-std::vector<TStep> Click(unsigned Button, int X, int Y) {
-  return {{TStep::Move, X, Y}, {TStep::Down, 0, 0, Button}, {TStep::Up, 0, 0, Button}};
-}
-std::vector<TStep> Join(std::initializer_list<std::vector<TStep>> Parts) {
-  std::vector<TStep> all;
-  for (const auto& part : Parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-struct TScript {
-  const char* Name;
-  std::vector<TStep> Steps;
-  TCellSet Marked;
-  // The start cell of a line still open after the steps, if one is.
-  std::optional<TPoint> Open;
-};
-
-void PrintTo(const TScript& Script, std::ostream* Out) { *Out << Script.Name; }
-
 class ThroughTheManager : public testing::TestWithParam<TScript> {};
 
 // The last click, at the bottom-right cell, proves that everything before it has been handled.
@@ -203,13 +161,22 @@ TEST_P(ThroughTheManager, PressesLandOnTheRightCells) {
   TManagedSession session;
   ASSERT_EQ(session.WaitForFrame(DesignedFrame, 10s), DesignedFrame);
   for (const TStep& step : script.Steps) {
-    if (step.Kind == TStep::Move) {
-      const auto [x, y] = session.ScreenPoint(step.X, step.Y);
-      session.Client().MoveTo(x, y);
-    } else {
-      session.Client().Button(step.Button, step.Kind == TStep::Down);
-      session.Client().Sync();
-      AtAPersonsPace();
+    switch (step.Kind) {
+      case TStep::Move: {
+        const auto [x, y] = session.ScreenPoint(step.X, step.Y);
+        session.Client().MoveTo(x, y);
+        break;
+      }
+      case TStep::Down:
+      case TStep::Up:
+        session.Client().Button(step.Button, step.Kind == TStep::Down);
+        session.Client().Sync();
+        AtAPersonsPace();
+        break;
+      case TStep::KeyDown:
+      case TStep::KeyUp:
+        session.Client().Key(step.Key, step.Kind == TStep::KeyDown);
+        break;
     }
   }
   const TPoint marker{49, 0};
@@ -226,8 +193,6 @@ TEST_P(ThroughTheManager, PressesLandOnTheRightCells) {
       << session.Program().ErrorOutput();
 }
 
-const TCellSet TypicalLine{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}};
-
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ThroughTheManager,
     testing::Values(
@@ -241,14 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt},
         // The right press lies beyond the frame's right edge, over the bare root window.
         TScript{"LeftHeldOffTheWindowThenRight",
-                {{TStep::Move, 405, 255},
-                 {TStep::Down, 0, 0, Left},
-                 {TStep::Move, 605, 255},
-                 {TStep::Down, 0, 0, Right},
-                 {TStep::Up, 0, 0, Right},
-                 {TStep::Up, 0, 0, Left}},
-                Row(40, 49, 24),
-                std::nullopt},
+                Join({At(405, 255), Down(Left), At(605, 255), Down(Right), Up(Right), Up(Left)}),
+                Row(40, 49, 24), std::nullopt},
         // A press on the caption is the manager's, not the image's.
         TScript{"PressOnTheCaption",
                 Join({Click(Left, 250, -30), Click(Left, 25, 495), Click(Left, 75, 475)}),

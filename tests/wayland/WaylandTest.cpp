@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "tests/e2e/Process.h"
 #include "tests/support/Cells.h"
 #include "tests/support/GridPicture.h"
+#include "tests/support/PressScript.h"
 #include "tests/wayland/Sway.h"
 
 namespace {
@@ -189,49 +191,15 @@ std::string MissingPrograms() {
     GTEST_SKIP() << "not installed:" << missing;                         \
   }
 
-// X keysyms of the modifier keys.
-constexpr std::uint32_t ShiftKey = 0xFFE1, ControlKey = 0xFFE3, AltKey = 0xFFE9;
-
-// One scripted input event, at image positions.
-struct TStep {
-  enum { Move, Down, Up, KeyDown, KeyUp } Kind;
-  int X = 0, Y = 0;
-  std::uint8_t Button = 0;
-  std::uint32_t Key = 0;
-};
-
-std::vector<TStep> At(int X, int Y) { return {{TStep::Move, X, Y}}; }
-std::vector<TStep> Down(std::uint8_t Button) { return {{TStep::Down, 0, 0, Button}}; }
-std::vector<TStep> Up(std::uint8_t Button) { return {{TStep::Up, 0, 0, Button}}; }
-std::vector<TStep> Click(std::uint8_t Button, int X, int Y) {
-  return {{TStep::Move, X, Y}, {TStep::Down, 0, 0, Button}, {TStep::Up, 0, 0, Button}};
+// The scripts' X button numbers and keysym names as the VNC server's pointer and keyboard take
+// them.
+std::uint8_t ButtonMask(unsigned XButton) { return static_cast<std::uint8_t>(1u << (XButton - 1)); }
+std::uint32_t KeySym(const std::string& Name) {
+  if (Name == "Shift_L") return 0xFFE1;
+  if (Name == "Control_L") return 0xFFE3;
+  if (Name == "Alt_L") return 0xFFE9;
+  throw std::invalid_argument("no keysym known for " + Name);
 }
-std::vector<TStep> Holding(std::uint32_t Key, std::vector<TStep> Steps) {
-  Steps.insert(Steps.begin(), {TStep::KeyDown, 0, 0, 0, Key});
-  Steps.push_back({TStep::KeyUp, 0, 0, 0, Key});
-  return Steps;
-}
-std::vector<TStep> Join(std::initializer_list<std::vector<TStep>> Parts) {
-  std::vector<TStep> all;
-  for (const auto& part : Parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-TCellSet Row(std::int32_t From, std::int32_t To, std::int32_t Y) {
-  TCellSet cells;
-  for (std::int32_t x = From; x <= To; ++x) cells.insert({x, Y});
-  return cells;
-}
-
-struct TScript {
-  const char* Name;
-  std::vector<TStep> Steps;
-  TCellSet Marked;
-  // The start cell of a line still open after the steps, if one is.
-  std::optional<TPoint> Open;
-};
-
-void PrintTo(const TScript& Script, std::ostream* Out) { *Out << Script.Name; }
 
 void Play(TSession& Session, const std::vector<TStep>& Steps) {
   for (const TStep& step : Steps) {
@@ -240,14 +208,14 @@ void Play(TSession& Session, const std::vector<TStep>& Steps) {
         Session.MoveTo(step.X, step.Y);
         break;
       case TStep::Down:
-        Session.Sway().Press(step.Button);
+        Session.Sway().Press(ButtonMask(step.Button));
         break;
       case TStep::Up:
-        Session.Sway().Release(step.Button);
+        Session.Sway().Release(ButtonMask(step.Button));
         break;
       case TStep::KeyDown:
       case TStep::KeyUp:
-        Session.Sway().Key(step.Key, step.Kind == TStep::KeyDown);
+        Session.Sway().Key(KeySym(step.Key), step.Kind == TStep::KeyDown);
         break;
     }
   }
@@ -278,49 +246,13 @@ TEST_P(Scripted, ShowsExactlyTheExpectedCells) {
       << session.Mismatch(picture) << session.Program().ErrorOutput();
 }
 
-const TCellSet TypicalLine{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}};
-
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, Scripted,
-    testing::Values(
-        TScript{"TypicalLine", Join({Click(Left, 25, 495), Click(Left, 75, 475)}), TypicalLine,
-                std::nullopt},
-        TScript{"RightAndMiddleButtons", Join({Click(Right, 25, 495), Click(Middle, 75, 475)}),
-                TypicalLine, std::nullopt},
-        TScript{"ShiftCtrlAndAltHeld",
-                Join({Holding(ShiftKey, Click(Left, 25, 495)),
-                      Holding(ControlKey, Click(Right, 75, 475)),
-                      Holding(AltKey, Click(Middle, 255, 5))}),
-                [] {
-                  TCellSet cells = TypicalLine;
-                  cells.insert({25, 49});
-                  return cells;
-                }(),
-                TPoint{25, 49}},
-        TScript{"DoubleClickAwaitingTheStart",
-                Join({Click(Left, 255, 255), Click(Left, 255, 255)}),
-                {{25, 24}},
-                std::nullopt},
-        TScript{"DoubleClickAwaitingTheEnd",
-                Join({Click(Left, 5, 245), Click(Right, 45, 245), Click(Right, 45, 245)}),
-                Row(0, 4, 25), TPoint{4, 25}},
-        // The compositor keeps sending the pointer's events to the window while a button is
-        // held, so the right press off the window reaches the image held by the left button.
-        // Its cell lies off the grid and is ignored; the walk towards it fills the row.
-        TScript{"LeftHeldOffTheWindowThenRight",
-                Join({At(405, 255), Down(Left), At(605, 255), Down(Right), Up(Right), Up(Left)}),
-                Row(40, 49, 24), std::nullopt},
-        // It does so for a right button held too, but only the left one gives the image the
-        // capture: the left press off the window is not the image's.
-        TScript{"RightHeldThenLeftOffTheWindow",
-                Join({At(405, 255), Down(Right), At(605, 255), Down(Left), Up(Left), Up(Right)}),
-                {{40, 24}},
-                TPoint{40, 24}},
-        TScript{"PressBesideTheImage",
-                Join({Click(Left, -8, 100), Click(Right, 505, 300), Click(Middle, 200, 508)}),
-                {},
-                std::nullopt}),
-    [](const testing::TestParamInfo<TScript>& p) { return p.param.Name; });
+// The compositor keeps sending the pointer's events to the window while a button is held, so in
+// LeftHeldOffTheWindowThenRight the right press off the window reaches the image held by the
+// left button: its cell lies off the grid and is ignored, and the walk towards it fills the row.
+// It does so for a right button held too, but only the left one gives the image the capture:
+// in RightHeldThenLeftOffTheImage the left press off the window is not the image's.
+INSTANTIATE_TEST_SUITE_P(Scripts, Scripted, testing::ValuesIn(ScriptedCases()),
+                         [](const testing::TestParamInfo<TScript>& p) { return p.param.Name; });
 
 // The window keeps the size its form asks for, at the position the compositor's rule gives it,
 // with no decorations of its own, and the image lies 16 pixels into it.
