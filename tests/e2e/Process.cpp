@@ -15,12 +15,7 @@
 
 extern char** environ;
 
-TProcess::TProcess(const std::vector<std::string>& Arguments, const TEnvironment& Changes) {
-  char path[] = "/tmp/rasterline-e2e-XXXXXX";
-  const int errorFd = mkstemp(path);
-  if (errorFd < 0) throw std::runtime_error("mkstemp failed");
-  FErrorPath = path;
-
+std::vector<std::string> MergedEnvironment(const TProcess::TEnvironment& Changes) {
   std::map<std::string, std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
@@ -33,8 +28,18 @@ TProcess::TProcess(const std::vector<std::string>& Arguments, const TEnvironment
     else
       environment.erase(name);
   }
-  std::vector<std::string> envText;
-  for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
+  std::vector<std::string> merged;
+  for (const auto& [name, value] : environment) merged.push_back(name + "=" + value);
+  return merged;
+}
+
+TProcess::TProcess(const std::vector<std::string>& Arguments, const TEnvironment& Changes) {
+  char path[] = "/tmp/rasterline-e2e-XXXXXX";
+  const int errorFd = mkstemp(path);
+  if (errorFd < 0) throw std::runtime_error("mkstemp failed");
+  FErrorPath = path;
+
+  std::vector<std::string> envText = MergedEnvironment(Changes);
   std::vector<char*> envp, argv;
   for (std::string& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);

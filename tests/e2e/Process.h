@@ -33,6 +33,9 @@ class TProcess {
   std::string FErrorPath;
 };
 
+// This process's environment with the changes applied, as NAME=VALUE entries.
+std::vector<std::string> MergedEnvironment(const TProcess::TEnvironment& Changes);
+
 // Resident memory of a process in KiB, from /proc.
 long ResidentKiB(pid_t Pid);
 

@@ -7,33 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <map>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
-
-namespace {
-
-std::vector<std::string> MergedEnvironment(const TProcess::TEnvironment& Changes) {
-  std::map<std::string, std::string> environment;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text = *entry;
-    const auto equals = text.find('=');
-    if (equals != std::string::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  for (const auto& [name, value] : Changes) {
-    if (value)
-      environment[name] = *value;
-    else
-      environment.erase(name);
-  }
-  std::vector<std::string> merged;
-  for (const auto& [name, value] : environment) merged.push_back(name + "=" + value);
-  return merged;
-}
-
-}  // namespace
 
 bool TCommandResult::Succeeded() const {
   return WaitStatus && WIFEXITED(*WaitStatus) && WEXITSTATUS(*WaitStatus) == 0;
