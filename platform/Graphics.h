@@ -146,15 +146,15 @@ inline void TCanvas::Changed() {
 }
 
 // The common case is inline: a loop of equal cells, such as a grid's repaint, then records
-// each cell in a few stores.
+// each cell below the one before as its brush alone.
 inline void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
   // The sizes in 64 bits: corners far apart must not overflow.
   if (X1 >= 0 && Y1 >= 0 && X2 <= Bitmap.Width() && Y2 <= Bitmap.Height() &&
       std::int64_t{X2} - X1 >= 2 && std::int64_t{Y2} - Y1 >= 2 && Pen.Style == psSolid &&
       Pen.Width <= 1 && Brush.Style == bsSolid && !IsSystemColor(Pen.Color) &&
       !IsSystemColor(Brush.Color)) {
-    Bitmap.FBatch.Add({X1, Y1, X2, Y2, X1 + 1, Y1 + 1, X2 - 1, Y2 - 1, TBitmap::ToPixel(Pen.Color),
-                       TBitmap::ToPixel(Brush.Color), true, X2 - X1 >= 5});
+    Bitmap.FBatch.AddCell(X1, Y1, X2, Y2, TBitmap::ToPixel(Pen.Color),
+                          TBitmap::ToPixel(Brush.Color));
     Changed();
     return;
   }

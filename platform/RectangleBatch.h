@@ -10,6 +10,12 @@
 // rows lie a whole bitmap row apart, which no cache or prefetcher helps with. Painted here,
 // the pixels are written once each, top to bottom, and rows that come out the same are
 // copied rather than painted again.
+//
+// A rectangle of the same shape and pen as the one drawn just before, stacked directly below
+// it, as the cells of a grid's column come, is kept as one more member of that one's column:
+// only its brush is stored. The members of a column are disjoint and were drawn one after
+// another, so painting the column as one rectangle at its place in the drawing order gives
+// the same pixels. A grid's repaint is then one record per column.
 class TRectangleBatch {
  public:
   // One rectangle, clipped to the bitmap and not empty. Rows InnerTop..InnerBottom-1 are
@@ -26,14 +32,29 @@ class TRectangleBatch {
     bool Framed;
   };
 
+  // Equal rectangles stacked from Top down to Bottom, Height rows each, the first member's
+  // brush at FirstBrush and each next one's after it. The inside rows of a member are
+  // InnerTop..InnerBottom-1 counted from its own top. Cell says the outline is 1 pixel wide
+  // each side and the inside filled.
+  struct TColumn {
+    std::int32_t Left, Right, InnerLeft, InnerRight;
+    std::int32_t Top, Bottom, Height, InnerTop, InnerBottom;
+    std::uint32_t Pen;
+    std::uint32_t FirstBrush;
+    bool Fill, Framed, Cell;
+    // While painting: the top row and the brush of the member the sweep is in.
+    std::int32_t MemberTop;
+    std::uint32_t MemberBrush;
+  };
+
   static bool IsFramed(const TRectangle& R) {
     return R.Fill && R.InnerLeft == R.Left + 1 && R.InnerRight == R.Right - 1 &&
            R.Right - R.Left >= 5;
   }
 
-  // At most this many rectangles wait, under a megabyte; one more paints those first, which
-  // costs little more than painting them at the end: each pixel they cover is still written
-  // once for them.
+  // At most this many rectangles wait, members of columns included; one more paints those
+  // first, which costs little more than painting them at the end: each pixel they cover is
+  // still written once for them.
   static constexpr std::size_t MaxRectangles = 16384;
 
   TRectangleBatch(std::uint32_t* Pixels, std::int32_t Width, std::int32_t Height)
@@ -41,10 +62,21 @@ class TRectangleBatch {
   TRectangleBatch(const TRectangleBatch&) = delete;
   TRectangleBatch& operator=(const TRectangleBatch&) = delete;
 
-  void Add(const TRectangle& Rectangle) {
-    if (FCount == FCapacity) [[unlikely]]
-      MakeRoom();
-    FRectangles[FCount++] = Rectangle;
+  void Add(const TRectangle& Rectangle);
+
+  // A rectangle lying wholly on the bitmap, at least 2 pixels each way, with a 1-pixel outline
+  // and a filled inside: the cell of a grid. One below the last of the same kind only stores
+  // its brush.
+  void AddCell(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
+               std::uint32_t Pen, std::uint32_t Brush) {
+    const TColumn& last = *FLast;
+    if (Y1 == last.Bottom && X1 == last.Left && X2 == last.Right && Y2 - Y1 == last.Height &&
+        Pen == last.Pen && last.Cell && FMembers != FCapacity) [[likely]] {
+      FBrushes[FMembers++] = Brush;
+      FLast->Bottom = Y2;
+      return;
+    }
+    Add({X1, Y1, X2, Y2, X1 + 1, Y1 + 1, X2 - 1, Y2 - 1, Pen, Brush, true, X2 - X1 >= 5});
   }
 
   // Paints every waiting rectangle, in the order they were added, and empties the batch. Its
@@ -60,9 +92,20 @@ class TRectangleBatch {
   std::uint32_t* FPixels;
   std::int32_t FWidth;
   std::int32_t FHeight;
-  std::unique_ptr<TRectangle[]> FRectangles;
+  std::unique_ptr<TColumn[]> FColumns;
   std::size_t FCount = 0;
+  // One brush for each member of each column.
+  std::unique_ptr<std::uint32_t[]> FBrushes;
+  std::size_t FMembers = 0;
+  // Of columns and of members alike: columns never outnumber their members.
   std::size_t FCapacity = 0;
+  // Whether the columns came in order of their top rows, which spares sorting them.
+  bool FSorted = true;
+  // The column a rectangle may join: the last one, or while there is none one that no
+  // rectangle matches.
+  static constexpr TColumn NoColumn{0, 0, 0, 0, -1, -1, 0, 0, 0, 0, 0, false, false, false, 0, 0};
+  TColumn FNone = NoColumn;
+  TColumn* FLast = &FNone;
   // Working storage of a paint, kept between paints.
   std::vector<std::int32_t> FRowStarts;
   std::vector<std::int32_t> FOrder;
