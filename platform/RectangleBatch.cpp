@@ -84,9 +84,8 @@ inline void MoveTo(TColumn& C, std::int32_t Y) {
 }  // namespace
 
 void TRectangleBatch::Add(const TRectangle& R) {
-  // Columns never outnumber their members: room for a member is room for a column.
-  if (FMembers == FCapacity) [[unlikely]]
-    MakeRoom();
+  if (FMembers == FMemberCapacity) [[unlikely]]
+    MakeRoomForMember();
   TColumn& last = *FLast;
   if (R.Top == last.Bottom && R.Left == last.Left && R.Right == last.Right &&
       R.InnerLeft == last.InnerLeft && R.InnerRight == last.InnerRight &&
@@ -96,6 +95,9 @@ void TRectangleBatch::Add(const TRectangle& R) {
     last.Bottom = R.Bottom;
     return;
   }
+  // Columns never outnumber their members, so there is room for this one at the cap.
+  if (FCount == FColumnCapacity) [[unlikely]]
+    MakeRoomForColumn();
   if (FCount != 0 && R.Top < FColumns[FCount - 1].Top) FSorted = false;
   const std::int32_t height = R.Bottom - R.Top;
   TColumn& column = FColumns[FCount++];
@@ -120,20 +122,33 @@ void TRectangleBatch::Add(const TRectangle& R) {
   FLast = &column;
 }
 
-void TRectangleBatch::MakeRoom() {
-  if (FCapacity == MaxRectangles) {
+namespace {
+
+std::size_t Grown(std::size_t Capacity, std::size_t Least) {
+  return std::min(std::max(Capacity * 2, Least), TRectangleBatch::MaxRectangles);
+}
+
+}  // namespace
+
+void TRectangleBatch::MakeRoomForMember() {
+  if (FMemberCapacity == MaxRectangles) {
     PaintAll();
     return;
   }
-  const std::size_t capacity = std::min(std::max<std::size_t>(FCapacity * 2, 256), MaxRectangles);
-  auto columns = std::make_unique_for_overwrite<TColumn[]>(capacity);
-  std::copy_n(FColumns.get(), FCount, columns.get());
+  const std::size_t capacity = Grown(FMemberCapacity, 1024);
   auto brushes = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
   std::copy_n(FBrushes.get(), FMembers, brushes.get());
+  FBrushes = std::move(brushes);
+  FMemberCapacity = capacity;
+}
+
+void TRectangleBatch::MakeRoomForColumn() {
+  const std::size_t capacity = Grown(FColumnCapacity, 64);
+  auto columns = std::make_unique_for_overwrite<TColumn[]>(capacity);
+  std::copy_n(FColumns.get(), FCount, columns.get());
   if (FCount != 0) FLast = columns.get() + (FLast - FColumns.get());
   FColumns = std::move(columns);
-  FBrushes = std::move(brushes);
-  FCapacity = capacity;
+  FColumnCapacity = capacity;
   FOrder.resize(capacity);
   FActive.resize(capacity);
   FMerged.resize(capacity);

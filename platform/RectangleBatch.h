@@ -71,7 +71,7 @@ class TRectangleBatch {
                std::uint32_t Pen, std::uint32_t Brush) {
     const TColumn& last = *FLast;
     if (Y1 == last.Bottom && X1 == last.Left && X2 == last.Right && Y2 - Y1 == last.Height &&
-        Pen == last.Pen && last.Cell && FMembers != FCapacity) [[likely]] {
+        Pen == last.Pen && last.Cell && FMembers != FMemberCapacity) [[likely]] {
       FBrushes[FMembers++] = Brush;
       FLast->Bottom = Y2;
       return;
@@ -86,7 +86,8 @@ class TRectangleBatch {
   }
 
  private:
-  void MakeRoom();
+  void MakeRoomForMember();
+  void MakeRoomForColumn();
   void PaintAll();
 
   std::uint32_t* FPixels;
@@ -97,8 +98,8 @@ class TRectangleBatch {
   // One brush for each member of each column.
   std::unique_ptr<std::uint32_t[]> FBrushes;
   std::size_t FMembers = 0;
-  // Of columns and of members alike: columns never outnumber their members.
-  std::size_t FCapacity = 0;
+  std::size_t FColumnCapacity = 0;
+  std::size_t FMemberCapacity = 0;
   // Whether the columns came in order of their top rows, which spares sorting them.
   bool FSorted = true;
   // The column a rectangle may join: the last one, or while there is none one that no
