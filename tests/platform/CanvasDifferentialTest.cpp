@@ -59,4 +59,77 @@ TEST(CanvasDifferential, MoreRectanglesThanABatchHolds) {
     ASSERT_EQ(bits[i], reference.Pixels[i]) << "pixel " << i % 202 << ", " << i / 202;
 }
 
+// A grid's repaint of more cells than one batch holds, each column a stack of cells with colours
+// of their own: the batch fills up in the middle of a column, and the rest of that column must
+// still be painted, over what came before it.
+TEST(CanvasDifferential, ColumnsOfCellsAcrossAFullBatch) {
+  constexpr std::int32_t Cols = 240, Rows = 100, Cell = 2;
+  TBitmap bitmap(Cols * Cell + 3, Rows * Cell + 3);
+  TReferenceBitmap reference(Cols * Cell + 3, Rows * Cell + 3);
+  TCanvas& canvas = bitmap.Canvas();
+  std::mt19937 random(7);
+  for (int repaint = 0; repaint < 2; ++repaint) {
+    for (std::int32_t c = 0; c < Cols; ++c)
+      for (std::int32_t r = 0; r < Rows; ++r) {
+        canvas.Brush.Style = bsSolid;
+        canvas.Brush.Color = static_cast<TColor>(random() & 0xFFFFFF);
+        const std::int32_t x = c * Cell + repaint, y = r * Cell + repaint;
+        canvas.Rectangle(x, y, x + Cell + 1, y + Cell);
+        reference.Rectangle(canvas.Pen, canvas.Brush, x, y, x + Cell + 1, y + Cell);
+      }
+    ASSERT_GT(static_cast<std::size_t>(Cols * Rows) % TRectangleBatch::MaxRectangles, 0u);
+    const std::uint32_t* bits = bitmap.Bits();
+    for (std::size_t i = 0; i < reference.Pixels.size(); ++i)
+      ASSERT_EQ(bits[i], reference.Pixels[i])
+          << "repaint " << repaint << ", pixel " << i % static_cast<std::size_t>(reference.Width)
+          << ", " << i / static_cast<std::size_t>(reference.Width);
+  }
+}
+
+// Pairs of rectangles, the second directly below the first, that differ in one thing the
+// pixels depend on: they must not be kept as one column of equal members.
+TEST(CanvasDifferential, RectanglesThatOnlyLookStacked) {
+  struct TCase {
+    const char* What;
+    std::int32_t Left1, Top1, Right1, Bottom1;
+    std::int32_t Width1;
+    TPen Pen2;
+    TBrushStyle Brush2;
+    std::int32_t Left2, Right2, Bottom2;
+  };
+  const TPen thin, wide{psSolid, clBlack, 2, pmCopy}, clear{psClear, clBlack, 1, pmCopy},
+      red{psSolid, static_cast<TColor>(0x0000FF), 1, pmCopy};
+  const TCase cases[] = {
+      {"the same", 3, 4, 13, 12, 1, thin, bsSolid, 3, 13, 20},
+      {"a wider pen", 3, 4, 13, 12, 1, wide, bsSolid, 3, 13, 20},
+      {"a clear pen of the same colour", 3, 4, 13, 12, 1, clear, bsSolid, 3, 13, 20},
+      {"another pen colour", 3, 4, 13, 12, 1, red, bsSolid, 3, 13, 20},
+      {"no fill", 3, 4, 13, 12, 1, thin, bsClear, 3, 13, 20},
+      {"wider", 3, 4, 13, 12, 1, thin, bsSolid, 3, 14, 20},
+      {"further left", 3, 4, 13, 12, 1, thin, bsSolid, 2, 13, 20},
+      {"taller", 3, 4, 13, 12, 1, thin, bsSolid, 3, 13, 21},
+      // Cut on three sides, the first has its outline only at the bottom; the second, as wide
+      // and as tall once cut, with a clear pen, has none: alike in all but their inside rows.
+      {"below one cut by the edges, with a clear pen", -5, -3, 20, 5, 2, clear, bsSolid, -5, 20,
+       10},
+  };
+  for (const TCase& c : cases) {
+    TBitmap bitmap(16, 24);
+    TReferenceBitmap reference(16, 24);
+    TCanvas& canvas = bitmap.Canvas();
+    canvas.Pen.Width = c.Width1;
+    canvas.Brush.Color = static_cast<TColor>(0x00FFFF);
+    canvas.Rectangle(c.Left1, c.Top1, c.Right1, c.Bottom1);
+    reference.Rectangle(canvas.Pen, canvas.Brush, c.Left1, c.Top1, c.Right1, c.Bottom1);
+    canvas.Pen = c.Pen2;
+    canvas.Brush.Style = c.Brush2;
+    canvas.Brush.Color = static_cast<TColor>(0xFF0000);
+    canvas.Rectangle(c.Left2, c.Bottom1, c.Right2, c.Bottom2);
+    reference.Rectangle(canvas.Pen, canvas.Brush, c.Left2, c.Bottom1, c.Right2, c.Bottom2);
+    const std::uint32_t* bits = bitmap.Bits();
+    for (std::size_t i = 0; i < reference.Pixels.size(); ++i)
+      ASSERT_EQ(bits[i], reference.Pixels[i]) << c.What << ": pixel " << i % 16 << ", " << i / 16;
+  }
+}
+
 }  // namespace

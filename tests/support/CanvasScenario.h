@@ -70,10 +70,7 @@ class TCanvasScenario {
     for (std::size_t step = 0; step < steps; ++step) {
       const std::uint32_t kind = Next() % 16;
       if (kind < 7) {
-        const std::int32_t x1 = Coordinate(size[0]), y1 = Coordinate(size[1]),
-                           x2 = Coordinate(size[0]), y2 = Coordinate(size[1]);
-        canvas.Rectangle(x1, y1, x2, y2);
-        reference.Rectangle(canvas.Pen, canvas.Brush, x1, y1, x2, y2);
+        AnyRectangle(canvas, reference, size[0], size[1]);
       } else if (kind < 9) {
         Cells(canvas, reference);
       } else if (kind == 9) {
@@ -106,6 +103,9 @@ class TCanvasScenario {
         // What is written through the line stays until a rectangle covers it.
         const auto x = static_cast<std::int32_t>(Next() % static_cast<std::uint32_t>(size[0]));
         line[x] = reference.At(x, y) = TBitmap::ToPixel(static_cast<TColor>(Next()));
+      } else if (kind == 14) {
+        const std::string difference = Stacks(bitmap, reference);
+        if (!difference.empty()) return difference;
       }
     }
     for (std::int32_t y = 0; y < size[1]; ++y)
@@ -133,6 +133,67 @@ class TCanvasScenario {
       default:
         return static_cast<std::int32_t>((v >> 3) % static_cast<std::uint32_t>(Extent + 9)) - 4;
     }
+  }
+
+  void AnyRectangle(TCanvas& Canvas, TReferenceBitmap& Reference, std::int32_t Width,
+                    std::int32_t Height) {
+    const std::int32_t x1 = Coordinate(Width), y1 = Coordinate(Height), x2 = Coordinate(Width),
+                       y2 = Coordinate(Height);
+    Canvas.Rectangle(x1, y1, x2, y2);
+    Reference.Rectangle(Canvas.Pen, Canvas.Brush, x1, y1, x2, y2);
+  }
+
+  static std::string Compare(const TBitmap& Bitmap, const TReferenceBitmap& Reference,
+                             const char* Where) {
+    const std::uint32_t* bits = Bitmap.Bits();
+    for (std::size_t i = 0; i < Reference.Pixels.size(); ++i)
+      if (bits[i] != Reference.Pixels[i]) {
+        const auto width = static_cast<std::size_t>(Reference.Width);
+        return Differs(Where, static_cast<std::int32_t>(i % width),
+                       static_cast<std::int32_t>(i / width), bits[i], Reference.Pixels[i]);
+      }
+    return {};
+  }
+
+  // Columns of equal rectangles, each stacked directly below the one before, every one with a
+  // brush colour of its own: what the canvas keeps as one column of brushes. The columns may
+  // overlap, leave the bitmap, have no fill or a pen of any width, be broken by another
+  // rectangle or a change of pen, and be read in the middle. Sometimes they are many small
+  // ones, more than the canvas keeps at once.
+  std::string Stacks(TBitmap& Bitmap, TReferenceBitmap& Reference) {
+    TCanvas& canvas = Bitmap.Canvas();
+    const bool many = Next() % 16 == 0;
+    const std::int32_t width = static_cast<std::int32_t>(Next() % (many ? 3 : 12)) + 1;
+    const std::int32_t height = static_cast<std::int32_t>(Next() % (many ? 3 : 12)) + 1;
+    const std::int32_t cols = static_cast<std::int32_t>(Next() % (many ? 256 : 24)) + 1;
+    const std::int32_t rows = static_cast<std::int32_t>(Next() % (many ? 256 : 48)) + 1;
+    // Side by side, one pixel over the neighbour, or apart.
+    const std::int32_t step = width + static_cast<std::int32_t>(Next() % 3) - 1;
+    const std::int32_t originX = static_cast<std::int32_t>(Next() % 32) - 8;
+    const std::int32_t originY = static_cast<std::int32_t>(Next() % 32) - 8;
+    const bool cellPen = Next() % 2 == 0;
+    if (cellPen) canvas.Pen = TPen();
+    canvas.Brush.Style = Next() % 4 == 0 ? bsClear : bsSolid;
+    const std::uint32_t colours = Next() % 4;
+    for (std::int32_t c = 0; c < cols; ++c)
+      for (std::int32_t r = 0; r < rows; ++r) {
+        if (!many) {
+          const std::uint32_t what = Next() % 64;
+          if (what == 0) AnyRectangle(canvas, Reference, Reference.Width, Reference.Height);
+          if (what == 1) canvas.Pen.Color = Colour();
+          if (what == 2) {
+            const std::string difference = Compare(Bitmap, Reference, "Bits within a column");
+            if (!difference.empty()) return difference;
+          }
+        }
+        canvas.Brush.Color = colours == 0   ? Colour()
+                             : colours == 1 ? (Next() & 1 ? clBlack : clWhite)
+                                            : static_cast<TColor>(Next() & 0xFFFFFF);
+        const std::int32_t x = originX + c * step, y = originY + r * height;
+        canvas.Rectangle(x, y, x + width, y + height);
+        Reference.Rectangle(canvas.Pen, canvas.Brush, x, y, x + width, y + height);
+      }
+    return {};
   }
 
   TColor Colour() {
