@@ -95,7 +95,6 @@ void TRectangleBatch::Add(const TRectangle& R) {
     last.Bottom = R.Bottom;
     return;
   }
-  // Columns never outnumber their members, so there is room for this one at the cap.
   if (FCount == FColumnCapacity) [[unlikely]]
     MakeRoomForColumn();
   if (FCount != 0 && R.Top < FColumns[FCount - 1].Top) FSorted = false;
@@ -124,18 +123,18 @@ void TRectangleBatch::Add(const TRectangle& R) {
 
 namespace {
 
-std::size_t Grown(std::size_t Capacity, std::size_t Least) {
-  return std::min(std::max(Capacity * 2, Least), TRectangleBatch::MaxRectangles);
+std::size_t Grown(std::size_t Capacity, std::size_t Least, std::size_t Most) {
+  return std::min(std::max(Capacity * 2, Least), Most);
 }
 
 }  // namespace
 
 void TRectangleBatch::MakeRoomForMember() {
-  if (FMemberCapacity == MaxRectangles) {
+  if (FMemberCapacity == MaxMembers) {
     PaintAll();
     return;
   }
-  const std::size_t capacity = Grown(FMemberCapacity, 1024);
+  const std::size_t capacity = Grown(FMemberCapacity, 1024, MaxMembers);
   auto brushes = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
   std::copy_n(FBrushes.get(), FMembers, brushes.get());
   FBrushes = std::move(brushes);
@@ -143,7 +142,11 @@ void TRectangleBatch::MakeRoomForMember() {
 }
 
 void TRectangleBatch::MakeRoomForColumn() {
-  const std::size_t capacity = Grown(FColumnCapacity, 64);
+  if (FColumnCapacity == MaxRectangles) {
+    PaintAll();
+    return;
+  }
+  const std::size_t capacity = Grown(FColumnCapacity, 64, MaxRectangles);
   auto columns = std::make_unique_for_overwrite<TColumn[]>(capacity);
   std::copy_n(FColumns.get(), FCount, columns.get());
   if (FCount != 0) FLast = columns.get() + (FLast - FColumns.get());

@@ -52,10 +52,12 @@ class TRectangleBatch {
            R.Right - R.Left >= 5;
   }
 
-  // At most this many rectangles wait, members of columns included; one more paints those
-  // first, which costs little more than painting them at the end: each pixel they cover is
-  // still written once for them.
+  // At most this many columns wait, and at most MaxMembers rectangles in them; one more paints
+  // those first, which costs little more than painting them at the end: each pixel they cover
+  // is still written once for them. Members take a word each, so that a grid of 200 x 200 cells
+  // is still painted in one sweep.
   static constexpr std::size_t MaxRectangles = 16384;
+  static constexpr std::size_t MaxMembers = 65536;
 
   TRectangleBatch(std::uint32_t* Pixels, std::int32_t Width, std::int32_t Height)
       : FPixels(Pixels), FWidth(Width), FHeight(Height) {}

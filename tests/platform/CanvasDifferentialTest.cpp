@@ -63,7 +63,7 @@ TEST(CanvasDifferential, MoreRectanglesThanABatchHolds) {
 // of their own: the batch fills up in the middle of a column, and the rest of that column must
 // still be painted, over what came before it.
 TEST(CanvasDifferential, ColumnsOfCellsAcrossAFullBatch) {
-  constexpr std::int32_t Cols = 240, Rows = 100, Cell = 2;
+  constexpr std::int32_t Cols = 300, Rows = 250, Cell = 2;
   TBitmap bitmap(Cols * Cell + 3, Rows * Cell + 3);
   TReferenceBitmap reference(Cols * Cell + 3, Rows * Cell + 3);
   TCanvas& canvas = bitmap.Canvas();
@@ -77,7 +77,8 @@ TEST(CanvasDifferential, ColumnsOfCellsAcrossAFullBatch) {
         canvas.Rectangle(x, y, x + Cell + 1, y + Cell);
         reference.Rectangle(canvas.Pen, canvas.Brush, x, y, x + Cell + 1, y + Cell);
       }
-    ASSERT_GT(static_cast<std::size_t>(Cols * Rows) % TRectangleBatch::MaxRectangles, 0u);
+    ASSERT_GT(static_cast<std::size_t>(Cols * Rows), TRectangleBatch::MaxMembers);
+    ASSERT_GT(static_cast<std::size_t>(Cols * Rows) % TRectangleBatch::MaxMembers, 0u);
     const std::uint32_t* bits = bitmap.Bits();
     for (std::size_t i = 0; i < reference.Pixels.size(); ++i)
       ASSERT_EQ(bits[i], reference.Pixels[i])

@@ -158,15 +158,17 @@ class TCanvasScenario {
   // Columns of equal rectangles, each stacked directly below the one before, every one with a
   // brush colour of its own: what the canvas keeps as one column of brushes. The columns may
   // overlap, leave the bitmap, have no fill or a pen of any width, be broken by another
-  // rectangle or a change of pen, and be read in the middle. Sometimes they are many small
-  // ones, more than the canvas keeps at once.
+  // rectangle or a change of pen, and be read in the middle.
   std::string Stacks(TBitmap& Bitmap, TReferenceBitmap& Reference) {
     TCanvas& canvas = Bitmap.Canvas();
-    const bool many = Next() % 16 == 0;
-    const std::int32_t width = static_cast<std::int32_t>(Next() % (many ? 3 : 12)) + 1;
-    const std::int32_t height = static_cast<std::int32_t>(Next() % (many ? 3 : 12)) + 1;
-    const std::int32_t cols = static_cast<std::int32_t>(Next() % (many ? 256 : 24)) + 1;
-    const std::int32_t rows = static_cast<std::int32_t>(Next() % (many ? 256 : 48)) + 1;
+    // Many small ones only where they fit: on a large bitmap, more than the canvas keeps at once.
+    const bool many = Next() % 16 == 0 && Reference.Pixels.size() >= 40000;
+    const std::int32_t width = static_cast<std::int32_t>(Next() % (many ? 2 : 12)) + 1;
+    const std::int32_t height = static_cast<std::int32_t>(Next() % (many ? 2 : 12)) + 1;
+    const std::int32_t cols = many ? static_cast<std::int32_t>(Next() % 128) + 128
+                                   : static_cast<std::int32_t>(Next() % 24) + 1;
+    const std::int32_t rows = many ? static_cast<std::int32_t>(Next() % 128) + 128
+                                   : static_cast<std::int32_t>(Next() % 48) + 1;
     // Side by side, one pixel over the neighbour, or apart.
     const std::int32_t step = width + static_cast<std::int32_t>(Next() % 3) - 1;
     const std::int32_t originX = static_cast<std::int32_t>(Next() % 32) - 8;
@@ -175,7 +177,9 @@ class TCanvasScenario {
     if (cellPen) canvas.Pen = TPen();
     canvas.Brush.Style = Next() % 4 == 0 ? bsClear : bsSolid;
     const std::uint32_t colours = Next() % 4;
-    for (std::int32_t c = 0; c < cols; ++c)
+    // Many small ones come in layers, one over the other.
+    const std::int32_t layers = many ? static_cast<std::int32_t>(Next() % 3) + 2 : 1;
+    for (std::int32_t c = 0; c < cols * layers; ++c)
       for (std::int32_t r = 0; r < rows; ++r) {
         if (!many) {
           const std::uint32_t what = Next() % 64;
@@ -189,7 +193,7 @@ class TCanvasScenario {
         canvas.Brush.Color = colours == 0   ? Colour()
                              : colours == 1 ? (Next() & 1 ? clBlack : clWhite)
                                             : static_cast<TColor>(Next() & 0xFFFFFF);
-        const std::int32_t x = originX + c * step, y = originY + r * height;
+        const std::int32_t x = originX + c % cols * step + c / cols, y = originY + r * height;
         canvas.Rectangle(x, y, x + width, y + height);
         Reference.Rectangle(canvas.Pen, canvas.Brush, x, y, x + width, y + height);
       }
