@@ -222,6 +222,27 @@ void Ratio(const char* What, double Value, const char* Goal, bool Met) {
   std::printf("  %-52s %8.3g   goal %-8s %s\n", What, Value, Goal, Met ? "met" : "MISSED");
 }
 
+// How the repaint's cost per cell grows from 50 x 50 cells to 100 x 100 and 200 x 200, and the
+// repaint against the fill floor at those sizes; Label tells the hot figures from the cold.
+void Scaling(std::map<std::string, double>& Times, const std::string& Label,
+             const std::string& Draw, const std::string& Floor) {
+  const auto has = [&](const std::string& name) { return Times.count(name) != 0; };
+  if (!has(Draw + "/50") || !has(Draw + "/100") || !has(Draw + "/200")) return;
+  const double perCell50 = Times[Draw + "/50"] / 2500;
+  for (const int cells : {100, 200}) {
+    const std::string size = std::to_string(cells);
+    const double perCell = Times[Draw + "/" + size] / (cells * cells);
+    Ratio((Label + "Draw per cell, " + size + "x" + size + " / 50x50").c_str(), perCell / perCell50,
+          "<= 1.10", perCell / perCell50 <= 1.10);
+  }
+  if (!has(Floor + "/100") || !has(Floor + "/200")) return;
+  for (const int cells : {100, 200}) {
+    const std::string size = std::to_string(cells);
+    Ratio((Label + "Draw / fill floor at " + size + "x" + size).c_str(),
+          Times[Draw + "/" + size] / Times[Floor + "/" + size], "info", true);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,37 +260,13 @@ int main(int argc, char** argv) {
     const double speedup = t["BM_QPainterPeer"] / t["BM_Draw/50"];
     Ratio("QPainter outlined rectangles / Draw", speedup, ">= 15", speedup >= 15);
   }
-  if (has("BM_Draw/50") && has("BM_Draw/100") && has("BM_Draw/200")) {
-    const double perCell50 = t["BM_Draw/50"] / 2500, perCell100 = t["BM_Draw/100"] / 10000,
-                 perCell200 = t["BM_Draw/200"] / 40000;
-    Ratio("Draw per cell, 100x100 / 50x50", perCell100 / perCell50, "<= 1.10",
-          perCell100 / perCell50 <= 1.10);
-    Ratio("Draw per cell, 200x200 / 50x50", perCell200 / perCell50, "<= 1.10",
-          perCell200 / perCell50 <= 1.10);
-    if (has("BM_FillFloor/100") && has("BM_FillFloor/200")) {
-      Ratio("Draw / fill floor at 100x100", t["BM_Draw/100"] / t["BM_FillFloor/100"], "info", true);
-      Ratio("Draw / fill floor at 200x200", t["BM_Draw/200"] / t["BM_FillFloor/200"], "info", true);
-    }
-  }
+  Scaling(t, "", "BM_Draw", "BM_FillFloor");
   if (has("BM_DrawCold/50") && has("BM_FillFloorCold/50")) {
     const double coldRatio = t["BM_DrawCold/50"] / t["BM_FillFloorCold/50"];
     Ratio("cold: Draw 50x50 / fill the 500x500 bitmap once", coldRatio, "<= 1.25",
           coldRatio <= 1.25);
   }
-  if (has("BM_DrawCold/50") && has("BM_DrawCold/100") && has("BM_DrawCold/200")) {
-    const double perCell50 = t["BM_DrawCold/50"] / 2500, perCell100 = t["BM_DrawCold/100"] / 10000,
-                 perCell200 = t["BM_DrawCold/200"] / 40000;
-    Ratio("cold: Draw per cell, 100x100 / 50x50", perCell100 / perCell50, "<= 1.10",
-          perCell100 / perCell50 <= 1.10);
-    Ratio("cold: Draw per cell, 200x200 / 50x50", perCell200 / perCell50, "<= 1.10",
-          perCell200 / perCell50 <= 1.10);
-    if (has("BM_FillFloorCold/100") && has("BM_FillFloorCold/200")) {
-      Ratio("cold: Draw / fill floor at 100x100", t["BM_DrawCold/100"] / t["BM_FillFloorCold/100"],
-            "info", true);
-      Ratio("cold: Draw / fill floor at 200x200", t["BM_DrawCold/200"] / t["BM_FillFloorCold/200"],
-            "info", true);
-    }
-  }
+  Scaling(t, "cold: ", "BM_DrawCold", "BM_FillFloorCold");
   if (has("BM_CellStores/0") && has("BM_CellStores/1") && has("BM_FillFloor/50")) {
     Ratio("bare cell stores, column order / fill floor",
           t["BM_CellStores/0"] / t["BM_FillFloor/50"], "info", true);

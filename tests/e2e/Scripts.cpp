@@ -31,16 +31,8 @@ void Perform(TXClient& Client, const TScreenImage& Image, const std::vector<TSte
 void ExpectScriptShown(TXClient& Client, TScreenImage& Image, const TScript& Script,
                        const std::function<std::string()>& Context) {
   Perform(Client, Image, Script.Steps);
-  const TPoint marker{49, 0};
-  Image.Click(495, 495, Left);
-
-  TCellSet expected = Script.Marked;
-  expected.insert({marker.X, marker.Y});
-  if (Script.Open) {
-    TRaster walk(50, 50);
-    WalkLine(*Script.Open, marker, walk);
-    expected.merge(MarkedCells(walk));
-  }
+  Image.Click(MarkerX, MarkerY, Left);
+  const TCellSet expected = MarkedWithMarker(Script);
   const std::vector<std::uint32_t> picture = GridPicture(expected);
   EXPECT_TRUE(Image.WaitFor(picture, std::chrono::seconds(10))) << Context();
   const std::vector<std::uint32_t> shown = Image.Shown();

@@ -179,15 +179,8 @@ TEST_P(ThroughTheManager, PressesLandOnTheRightCells) {
         break;
     }
   }
-  const TPoint marker{49, 0};
-  session.Click(495, 495, Left);
-  TCellSet expected = script.Marked;
-  expected.insert({marker.X, marker.Y});
-  if (script.Open) {
-    TRaster walk(50, 50);
-    WalkLine(*script.Open, marker, walk);
-    expected.merge(MarkedCells(walk));
-  }
+  session.Click(MarkerX, MarkerY, Left);
+  const TCellSet expected = MarkedWithMarker(script);
   EXPECT_TRUE(session.WaitForPicture(expected, 10s))
       << session.WrongPixels(GridPicture(expected)) << " pixels wrong\n"
       << session.Program().ErrorOutput();

@@ -1,5 +1,8 @@
 #include "tests/support/PressScript.h"
 
+#include "grid/Raster.h"
+#include "linewalk/WalkLine.h"
+
 namespace {
 using PressButton::Left, PressButton::Middle, PressButton::Right;
 }  // namespace
@@ -75,4 +78,15 @@ std::vector<TScript> ScriptedCases() {
               Join({Click(Left, -8, 100), Click(Right, 505, 300), Click(Middle, 200, 508)}),
               {},
               std::nullopt}};
+}
+
+TCellSet MarkedWithMarker(const TScript& Script) {
+  TCellSet marked = Script.Marked;
+  marked.insert({MarkerCell.X, MarkerCell.Y});
+  if (Script.Open) {
+    TRaster walk(50, 50);
+    WalkLine(*Script.Open, MarkerCell, walk);
+    marked.merge(MarkedCells(walk));
+  }
+  return marked;
 }

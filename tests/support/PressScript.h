@@ -47,3 +47,13 @@ extern const TCellSet TypicalLine;
 
 // The press sequences every window backend must show the same way.
 std::vector<TScript> ScriptedCases();
+
+// The cell each suite clicks after a script, at image pixel (MarkerX, MarkerY). No script
+// touches it, and input reaches the program in order, so once it shows, everything before it
+// has been handled.
+inline constexpr TPoint MarkerCell{49, 0};
+inline constexpr int MarkerX = 495, MarkerY = 495;
+
+// The cells the script leaves marked once the marker click has followed it: the marker cell,
+// and the walk to it from a line the script left open.
+TCellSet MarkedWithMarker(const TScript& Script);

@@ -231,16 +231,8 @@ TEST_P(Scripted, ShowsExactlyTheExpectedCells) {
   const TScript& script = GetParam();
   TSession session;
   Play(session, script.Steps);
-  const TPoint marker{49, 0};
-  session.Click(495, 495, Left);
-
-  TCellSet expected = script.Marked;
-  expected.insert({marker.X, marker.Y});
-  if (script.Open) {
-    TRaster walk(50, 50);
-    WalkLine(*script.Open, marker, walk);
-    expected.merge(MarkedCells(walk));
-  }
+  session.Click(MarkerX, MarkerY, Left);
+  const TCellSet expected = MarkedWithMarker(script);
   const std::vector<std::uint32_t> picture = GridPicture(expected);
   EXPECT_TRUE(session.WaitForPicture(picture, 10s))
       << session.Mismatch(picture) << session.Program().ErrorOutput();
