@@ -41,7 +41,7 @@ double Median(std::vector<double> Values) {
 
 // Both windows open 535 x 559 at (192, 112); where the image lies inside depends on the frame
 // the window system draws, so it is found on the screen once per program.
-constexpr TRect WindowBounds{192, 112, 535, 559};
+constexpr TScreenRect WindowBounds{192, 112, 535, 559};
 
 // The corner of the first cell as the grid paints it: outline, then white inside.
 bool GridShown(TXClient& Client, std::pair<int, int> Image) {

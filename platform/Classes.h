@@ -33,53 +33,59 @@ enum TFontCharset : std::uint8_t {
   OEM_CHARSET = 255
 };
 
-// What a stored setting takes, so that the form reader can check a value before it is set.
-enum class TPropertyKind {
-  Integer,
-  String,
-  Boolean,
-  Color,
-  Charset,
-  FontStyles,
-  NotifyEvent,
-  MouseEvent,
-  Object
-};
-
 using TPropertyValue = std::variant<std::int32_t, std::string, bool, TColor, TFontCharset,
                                     TFontStyles, TNotifyEvent, TMouseEvent>;
 
 class TPersistent;
 
-// One stored setting of a class: its name, the kind of value it takes, and how to set it (or,
-// for a setting that is an object of its own, such as a font, how to reach that object).
+// One stored setting of a class: its name, and either how to set it or, for a setting that is
+// an object of its own such as a font, how to reach that object.
 struct TPropertyInfo {
   std::string_view Name;
-  TPropertyKind Kind;
+  // A value of the type the setter takes, still empty: the form reader fills it from the text,
+  // so the value always reaches the setter as the type it takes.
+  TPropertyValue (*EmptyValue)() = nullptr;
   void (*Set)(TPersistent& Instance, const TPropertyValue& Value) = nullptr;
   TPersistent& (*Object)(TPersistent& Instance) = nullptr;
 };
 
 namespace PropertyDetail {
 template <auto Method>
-struct TSetterTraits;
+struct TMethodTraits;
 template <class TClass, class TArgument, void (TClass::*Method)(TArgument)>
-struct TSetterTraits<Method> {
+struct TMethodTraits<Method> {
   using Class = TClass;
   using Value = std::remove_cvref_t<TArgument>;
 };
-template <auto Method>
+template <class TClass, class TResult, TResult& (TClass::*Method)()>
+struct TMethodTraits<Method> {
+  using Class = TClass;
+};
+template <auto Setter>
+TPropertyValue Empty() {
+  return TPropertyValue(std::in_place_type<typename TMethodTraits<Setter>::Value>);
+}
+template <auto Setter>
 void Invoke(TPersistent& Instance, const TPropertyValue& Value) {
-  using Traits = TSetterTraits<Method>;
-  (static_cast<typename Traits::Class&>(Instance).*Method)(std::get<typename Traits::Value>(Value));
+  using Traits = TMethodTraits<Setter>;
+  (static_cast<typename Traits::Class&>(Instance).*Setter)(std::get<typename Traits::Value>(Value));
+}
+template <auto Getter>
+TPersistent& Reach(TPersistent& Instance) {
+  return (static_cast<typename TMethodTraits<Getter>::Class&>(Instance).*Getter)();
 }
 }  // namespace PropertyDetail
 
-// A setting set through a setter method; the setter's argument type must be the alternative
-// of TPropertyValue that Kind converts to.
+// A setting set through a setter method, which takes one of the types of TPropertyValue.
 template <auto Setter>
-constexpr TPropertyInfo Property(std::string_view Name, TPropertyKind Kind) {
-  return {Name, Kind, &PropertyDetail::Invoke<Setter>, nullptr};
+constexpr TPropertyInfo Property(std::string_view Name) {
+  return {Name, &PropertyDetail::Empty<Setter>, &PropertyDetail::Invoke<Setter>, nullptr};
+}
+
+// A setting that is an object of its own, reached through a method that returns it.
+template <auto Getter>
+constexpr TPropertyInfo ObjectProperty(std::string_view Name) {
+  return {Name, nullptr, nullptr, &PropertyDetail::Reach<Getter>};
 }
 
 // Anything whose settings the form description can hold.

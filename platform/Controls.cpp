@@ -2,10 +2,10 @@
 
 const TPropertyInfo* TControl::FindProperty(std::string_view Name) const {
   static constexpr TPropertyInfo Properties[] = {
-      Property<&TControl::SetLeft>("Left", TPropertyKind::Integer),
-      Property<&TControl::SetTop>("Top", TPropertyKind::Integer),
-      Property<&TControl::SetWidth>("Width", TPropertyKind::Integer),
-      Property<&TControl::SetHeight>("Height", TPropertyKind::Integer),
+      Property<&TControl::SetLeft>("Left"),
+      Property<&TControl::SetTop>("Top"),
+      Property<&TControl::SetWidth>("Width"),
+      Property<&TControl::SetHeight>("Height"),
   };
   const TPropertyInfo* found = FindIn(Properties, Name);
   return found ? found : TComponent::FindProperty(Name);
@@ -32,8 +32,7 @@ void TControl::SetHeight(std::int32_t Value) {
 }
 
 bool TControl::Contains(std::int32_t X, std::int32_t Y) const {
-  return X >= FLeft && Y >= FTop && std::int64_t{X} < std::int64_t{FLeft} + FWidth &&
-         std::int64_t{Y} < std::int64_t{FTop} + FHeight;
+  return BoundsRect().Contains(X, Y);
 }
 
 void TControl::Invalidate() {
@@ -42,13 +41,15 @@ void TControl::Invalidate() {
 
 void TControl::BoundsChanged() { Invalidate(); }
 
+void TControl::Paint(TWindowPainter&, const TRect&) const {}
+
 void TControl::MouseDown(TMouseButton, TShiftState, std::int32_t, std::int32_t) {}
 
 void TControl::MouseUp(TMouseButton, TShiftState, std::int32_t, std::int32_t) {}
 
 const TPropertyInfo* TImage::FindProperty(std::string_view Name) const {
   static constexpr TPropertyInfo Properties[] = {
-      Property<&TImage::SetOnMouseDown>("OnMouseDown", TPropertyKind::MouseEvent),
+      Property<&TImage::SetOnMouseDown>("OnMouseDown"),
   };
   const TPropertyInfo* found = FindIn(Properties, Name);
   return found ? found : TControl::FindProperty(Name);
@@ -60,6 +61,17 @@ TCanvas& TImage::Canvas() {
     FPicture->Canvas().OnChange = [this] { Invalidate(); };
   }
   return FPicture->Canvas();
+}
+
+TRect TImage::PaintedArea() const {
+  if (!FPicture) return {};
+  return Intersect(BoundsRect(),
+                   TRect::FromBounds(Left(), Top(), FPicture->Width(), FPicture->Height()));
+}
+
+void TImage::Paint(TWindowPainter& Painter, const TRect& Area) const {
+  const TRect shown = Intersect(PaintedArea(), Area);
+  if (!shown.IsEmpty()) Painter.DrawBitmap(*FPicture, {Left(), Top()}, shown);
 }
 
 void TImage::MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) {

@@ -6,6 +6,7 @@
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
 #include "platform/Types.h"
+#include "platform/WindowSystem.h"
 
 class TControl;
 
@@ -36,6 +37,7 @@ class TControl : public TComponent {
   void SetWidth(std::int32_t Value);
   void SetHeight(std::int32_t Value);
   bool Contains(std::int32_t X, std::int32_t Y) const;
+  TRect BoundsRect() const { return TRect::FromBounds(FLeft, FTop, FWidth, FHeight); }
 
   // The form that shows this control; the form itself has none.
   TControlParent* Parent() const { return FParent; }
@@ -43,6 +45,12 @@ class TControl : public TComponent {
 
   // Asks the window, if there is one, to show the control again.
   void Invalidate();
+
+  // Paints the part of the control inside Area, in the form's client coordinates, and reports
+  // what it covers there, so that the form paints its face only where no control lies. A
+  // plain control shows nothing.
+  virtual void Paint(TWindowPainter& Painter, const TRect& Area) const;
+  virtual TRect PaintedArea() const { return {}; }
 
   // A press or release in this control's own coordinates, as the form dispatches it.
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
@@ -77,6 +85,10 @@ class TImage : public TControl {
 
   TMouseEvent OnMouseDown;
   void SetOnMouseDown(TMouseEvent Handler) { OnMouseDown = std::move(Handler); }
+
+  // The picture from its top-left corner, cut off at the control's bounds.
+  void Paint(TWindowPainter& Painter, const TRect& Area) const override;
+  TRect PaintedArea() const override;
 
   void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
 

@@ -95,8 +95,9 @@ struct TFormResource {
 };
 
 // A window with child controls. Its Left, Top, Width and Height are the outer bounds, frame
-// included.
-class TForm : public TControl, public TControlParent {
+// included. The form decides what its window shows and where a press goes; the window system
+// under it only shows what it is given and reports what happened.
+class TForm : public TControl, public TControlParent, public TWindowForm {
  public:
   explicit TForm(TComponent* AOwner);
   ~TForm() override;
@@ -106,18 +107,20 @@ class TForm : public TControl, public TControlParent {
   // The fields and handlers that the form description may name; a plain form has none.
   virtual const TPublished& Published() const;
 
-  const std::string& Caption() const { return FCaption; }
+  const std::string& Caption() const override { return FCaption; }
   void SetCaption(std::string Value);
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
   TFont& Font() { return FFont; }
+  // OldCreateOrder, PixelsPerInch and TextHeight are kept because form descriptions store
+  // them; nothing in the library acts on them.
   bool OldCreateOrder() const { return FOldCreateOrder; }
   void SetOldCreateOrder(bool Value) { FOldCreateOrder = Value; }
   std::int32_t PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(std::int32_t Value) { FPixelsPerInch = Value; }
   std::int32_t TextHeight() const { return FTextHeight; }
   void SetTextHeight(std::int32_t Value) { FTextHeight = Value; }
-  // The window paints into an off-screen bitmap and shows it in one piece.
+  // The client area is composed off-screen and reaches the window in one piece.
   bool DoubleBuffered() const { return FDoubleBuffered; }
   void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
 
@@ -138,15 +141,25 @@ class TForm : public TControl, public TControlParent {
   // Makes the window and shows it; needs an owner with a window system.
   void Show();
 
-  // Pointer events from the window, in client coordinates. A left press gives the capture to
-  // the control under the pointer (or the form) until the left button is released; while a
-  // control holds it, every press goes to that control wherever the pointer is. Otherwise a
-  // press goes to the control under the pointer, and is the form's own beside its controls.
+  TRect BoundsRect() const override { return TControl::BoundsRect(); }
+  // The client area as the window last reported it; until then the outer bounds' size.
+  std::int32_t ClientWidth() const { return FClientReported ? FClientWidth : Width(); }
+  std::int32_t ClientHeight() const { return FClientReported ? FClientHeight : Height(); }
+  TRect ClientRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
+  double DeviceRatio() const { return FDeviceRatio; }
+
+  // Paints the controls where they lie and the form's colour everywhere else.
+  void PaintClient(TWindowPainter& Painter, const TRect& Area) override;
+
+  // Pointer events from the window, in client coordinates. A left press goes to the control
+  // under the pointer (or the form, beside its controls), which holds the capture until the
+  // left button is released: while it does, a press of another button goes to it wherever
+  // the pointer is. Any other press goes to the control under the pointer.
   void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
-  // The window lost the pointer to another window while a left press held it: the release
-  // will not come, so the capture ends now.
-  void MouseCaptureLost() { FCapture = nullptr; }
+  void MouseCaptureLost() override { FCapture = nullptr; }
+  void ClientResized(std::int32_t Width, std::int32_t Height) override;
+  void DeviceRatioChanged(double Ratio) override;
 
   void InvalidateControl(const TControl& Control) override;
 
@@ -154,7 +167,10 @@ class TForm : public TControl, public TControlParent {
   void BoundsChanged() override;
 
  private:
-  void SettingsChanged();
+  void TakeCapture(TControl& Target);
+  void DropCapture();
+  void Compose(TWindowPainter& Painter, const TRect& Area) const;
+  bool PaintedByOneControl(const TRect& Area) const;
 
   std::string FCaption;
   TColor FColor = clBtnFace;
@@ -165,5 +181,10 @@ class TForm : public TControl, public TControlParent {
   bool FDoubleBuffered = false;
   std::vector<TControl*> FControls;
   TControl* FCapture = nullptr;
+  std::int32_t FClientWidth = 0;
+  std::int32_t FClientHeight = 0;
+  bool FClientReported = false;
+  double FDeviceRatio = 1;
+  std::unique_ptr<TBitmap> FBackBuffer;
   std::unique_ptr<TFormPeer> FPeer;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/Form.h"
@@ -71,6 +72,25 @@ std::string Join(std::initializer_list<std::string_view> Parts) {
   return joined;
 }
 
+// The classes a form description can make on a form.
+struct TCreatableClass {
+  std::string_view Name;
+  std::unique_ptr<TControl> (*Create)(TForm& Owner);
+};
+
+template <class TControlClass>
+std::unique_ptr<TControl> Make(TForm& Owner) {
+  return std::make_unique<TControlClass>(&Owner);
+}
+
+constexpr TCreatableClass CreatableClasses[] = {{"TImage", &Make<TImage>}};
+
+const TCreatableClass* FindCreatable(std::string_view Name) {
+  for (const TCreatableClass& creatable : CreatableClasses)
+    if (creatable.Name == Name) return &creatable;
+  return nullptr;
+}
+
 bool IsIdentifierStart(char C) { return std::isalpha(static_cast<unsigned char>(C)) || C == '_'; }
 bool IsIdentifierChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; }
 
@@ -82,6 +102,8 @@ bool EqualsNoCase(std::string_view A, std::string_view B) {
       return false;
   return true;
 }
+
+using TKind = TRawValue::TKind;
 
 class TReader {
  public:
@@ -127,6 +149,24 @@ class TReader {
   void Object(std::string_view Name, std::string_view ClassName);
   void Setting(TPersistent& Target, std::string_view Name);
   TPropertyValue Convert(const TPropertyInfo& Property, const TRawValue& Raw) const;
+  [[noreturn]] void Wrong(const TPropertyInfo& Property, const TRawValue& Raw,
+                          const char* Expected) const;
+  std::int64_t InRange(const TPropertyInfo& Property, const TRawValue& Raw, std::int64_t Low,
+                       std::int64_t High) const;
+  template <std::size_t N>
+  std::int64_t Named(const std::array<TNamedValue, N>& Names, const TRawValue& Raw,
+                     const char* What) const;
+  // One reading of a written value for each type a setter can take.
+  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, std::int32_t& Value) const;
+  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, std::string& Value) const;
+  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, bool& Value) const;
+  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, TColor& Value) const;
+  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, TFontCharset& Value) const;
+  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, TFontStyles& Value) const;
+  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, TNotifyEvent& Value) const;
+  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, TMouseEvent& Value) const;
+  template <std::size_t Kind>
+  auto Handler(const TPropertyInfo& Property, const TRawValue& Raw) const;
 
   std::string_view FText;
   std::string_view FSource;
@@ -198,7 +238,8 @@ void TReader::Object(std::string_view Name, std::string_view ClassName) {
   }
   if (FOpen.back().first != &FRoot)
     Fail("a " + std::string(FOpen.back().first->ClassName()) + " cannot hold other objects");
-  if (ClassName != "TImage") Fail("unknown class '" + std::string(ClassName) + "'");
+  const TCreatableClass* creatable = FindCreatable(ClassName);
+  if (!creatable) Fail("unknown class '" + std::string(ClassName) + "'");
   if (FRoot.FindComponent(Name) || Name == FRoot.Name())
     Fail("a second object called '" + std::string(Name) + "'");
   const TPublished::TField* field = FRoot.Published().FindField(Name);
@@ -206,12 +247,12 @@ void TReader::Object(std::string_view Name, std::string_view ClassName) {
     Fail(std::string(FRoot.ClassName()) + " has no field '" + std::string(Name) +
          "' for this object");
 
-  auto image = std::make_unique<TImage>(&FRoot);
-  image->SetName(std::string(Name));
-  if (!field->Bind(FRoot, *image))
+  std::unique_ptr<TControl> control = creatable->Create(FRoot);
+  control->SetName(std::string(Name));
+  if (!field->Bind(FRoot, *control))
     Fail("the field '" + std::string(Name) + "' of " + std::string(FRoot.ClassName()) +
          " cannot hold a " + std::string(ClassName));
-  TImage& inserted = static_cast<TImage&>(FRoot.InsertComponent(std::move(image)));
+  TControl& inserted = static_cast<TControl&>(FRoot.InsertComponent(std::move(control)));
   FRoot.InsertControl(inserted);
   FOpen.emplace_back(&inserted, FLine);
 }
@@ -220,7 +261,7 @@ void TReader::Setting(TPersistent& Target, std::string_view Name) {
   TPersistent* object = &Target;
   std::string path(Name);
   const TPropertyInfo* property = object->FindProperty(Name);
-  while (property && property->Kind == TPropertyKind::Object && Accept('.')) {
+  while (property && property->Object && Accept('.')) {
     object = &property->Object(*object);
     const std::string_view inner = Identifier("a setting after '.'");
     path += '.';
@@ -228,7 +269,7 @@ void TReader::Setting(TPersistent& Target, std::string_view Name) {
     property = object->FindProperty(inner);
   }
   if (!property) Fail(std::string(Target.ClassName()) + " has no setting '" + path + "'");
-  if (property->Kind == TPropertyKind::Object)
+  if (property->Object)
     Fail("'" + path + "' is an object: give its settings one by one, as " + path + ".Name = ...");
   Expect('=', "'=' after the setting's name");
   const TRawValue raw = Value();
@@ -295,67 +336,101 @@ TRawValue TReader::Value() {
 }
 
 TPropertyValue TReader::Convert(const TPropertyInfo& Property, const TRawValue& Raw) const {
-  using TKind = TRawValue::TKind;
-  const auto wrong = [&](const char* expected) -> TPropertyValue {
-    Fail("'" + std::string(Property.Name) + "' takes " + expected + ", not " + KindName(Raw.Kind));
-  };
-  const auto inRange = [&](std::int64_t low, std::int64_t high) {
-    if (Raw.Integer < low || Raw.Integer > high)
-      Fail(Join({"'", Property.Name, "' takes a value from ", std::to_string(low), " to ",
-                 std::to_string(high), ", not ", std::to_string(Raw.Integer)}));
-    return Raw.Integer;
-  };
-  const auto named = [&](const auto& names, const char* what) {
-    const std::optional<std::int64_t> value = Lookup(names, Raw.Text);
-    if (!value) Fail("'" + Raw.Text + "' is not " + what);
-    return *value;
-  };
+  TPropertyValue value = Property.EmptyValue();
+  std::visit([&](auto& typed) { Parse(Property, Raw, typed); }, value);
+  return value;
+}
 
-  switch (Property.Kind) {
-    case TPropertyKind::Integer:
-      if (Raw.Kind != TKind::Integer) return wrong("an integer");
-      return static_cast<std::int32_t>(inRange(INT32_MIN, INT32_MAX));
-    case TPropertyKind::String:
-      if (Raw.Kind != TKind::String) return wrong("a string");
-      return Raw.Text;
-    case TPropertyKind::Boolean:
-      if (Raw.Kind == TKind::Identifier && EqualsNoCase(Raw.Text, "True")) return true;
-      if (Raw.Kind == TKind::Identifier && EqualsNoCase(Raw.Text, "False")) return false;
-      return wrong("True or False");
-    case TPropertyKind::Color:
-      if (Raw.Kind == TKind::Integer) return static_cast<TColor>(inRange(0, 0xFFFFFF));
-      if (Raw.Kind != TKind::Identifier) return wrong("a colour");
-      return static_cast<TColor>(named(ColorNames, "a colour"));
-    case TPropertyKind::Charset:
-      if (Raw.Kind == TKind::Integer) return static_cast<TFontCharset>(inRange(0, 255));
-      if (Raw.Kind != TKind::Identifier) return wrong("a character set");
-      return static_cast<TFontCharset>(named(CharsetNames, "a character set"));
-    case TPropertyKind::FontStyles: {
-      if (Raw.Kind != TKind::Set) return wrong("a set of font styles");
-      TFontStyles styles;
-      for (const std::string& item : Raw.Items) {
-        const std::optional<std::int64_t> style = Lookup(FontStyleNames, item);
-        if (!style) Fail("'" + item + "' is not a font style");
-        styles.Include(static_cast<TFontStyle>(*style));
-      }
-      return styles;
-    }
-    case TPropertyKind::NotifyEvent:
-    case TPropertyKind::MouseEvent: {
-      if (Raw.Kind != TKind::Identifier) return wrong("the name of a handler");
-      const TPublished::THandler* handler = FRoot.Published().FindHandler(Raw.Text);
-      if (!handler) Fail(std::string(FRoot.ClassName()) + " has no handler '" + Raw.Text + "'");
-      if (Property.Kind == TPropertyKind::NotifyEvent) {
-        if (const auto* make = std::get_if<0>(&handler->Make)) return (*make)(FRoot);
-      } else if (const auto* make = std::get_if<1>(&handler->Make)) {
-        return (*make)(FRoot);
-      }
-      Fail("the handler '" + Raw.Text + "' does not fit '" + std::string(Property.Name) + "'");
-    }
-    case TPropertyKind::Object:
-      break;
+[[noreturn]] void TReader::Wrong(const TPropertyInfo& Property, const TRawValue& Raw,
+                                 const char* Expected) const {
+  Fail("'" + std::string(Property.Name) + "' takes " + Expected + ", not " + KindName(Raw.Kind));
+}
+
+std::int64_t TReader::InRange(const TPropertyInfo& Property, const TRawValue& Raw, std::int64_t Low,
+                              std::int64_t High) const {
+  if (Raw.Integer < Low || Raw.Integer > High)
+    Fail(Join({"'", Property.Name, "' takes a value from ", std::to_string(Low), " to ",
+               std::to_string(High), ", not ", std::to_string(Raw.Integer)}));
+  return Raw.Integer;
+}
+
+template <std::size_t N>
+std::int64_t TReader::Named(const std::array<TNamedValue, N>& Names, const TRawValue& Raw,
+                            const char* What) const {
+  const std::optional<std::int64_t> value = Lookup(Names, Raw.Text);
+  if (!value) Fail("'" + Raw.Text + "' is not " + What);
+  return *value;
+}
+
+void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw,
+                    std::int32_t& Value) const {
+  if (Raw.Kind != TKind::Integer) Wrong(Property, Raw, "an integer");
+  Value = static_cast<std::int32_t>(InRange(Property, Raw, INT32_MIN, INT32_MAX));
+}
+
+void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw, std::string& Value) const {
+  if (Raw.Kind != TKind::String) Wrong(Property, Raw, "a string");
+  Value = Raw.Text;
+}
+
+void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw, bool& Value) const {
+  const bool identifier = Raw.Kind == TKind::Identifier;
+  if (identifier && EqualsNoCase(Raw.Text, "True"))
+    Value = true;
+  else if (identifier && EqualsNoCase(Raw.Text, "False"))
+    Value = false;
+  else
+    Wrong(Property, Raw, "True or False");
+}
+
+void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw, TColor& Value) const {
+  if (Raw.Kind == TKind::Integer)
+    Value = static_cast<TColor>(InRange(Property, Raw, 0, 0xFFFFFF));
+  else if (Raw.Kind == TKind::Identifier)
+    Value = static_cast<TColor>(Named(ColorNames, Raw, "a colour"));
+  else
+    Wrong(Property, Raw, "a colour");
+}
+
+void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw,
+                    TFontCharset& Value) const {
+  if (Raw.Kind == TKind::Integer)
+    Value = static_cast<TFontCharset>(InRange(Property, Raw, 0, 255));
+  else if (Raw.Kind == TKind::Identifier)
+    Value = static_cast<TFontCharset>(Named(CharsetNames, Raw, "a character set"));
+  else
+    Wrong(Property, Raw, "a character set");
+}
+
+void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw, TFontStyles& Value) const {
+  if (Raw.Kind != TKind::Set) Wrong(Property, Raw, "a set of font styles");
+  for (const std::string& item : Raw.Items) {
+    const std::optional<std::int64_t> style = Lookup(FontStyleNames, item);
+    if (!style) Fail("'" + item + "' is not a font style");
+    Value.Include(static_cast<TFontStyle>(*style));
   }
-  Fail("'" + std::string(Property.Name) + "' cannot be set here");
+}
+
+// The handler the value names, made for the root form; Kind is the alternative of the
+// published handler's maker that fits the setting.
+template <std::size_t Kind>
+auto TReader::Handler(const TPropertyInfo& Property, const TRawValue& Raw) const {
+  if (Raw.Kind != TKind::Identifier) Wrong(Property, Raw, "the name of a handler");
+  const TPublished::THandler* handler = FRoot.Published().FindHandler(Raw.Text);
+  if (!handler) Fail(std::string(FRoot.ClassName()) + " has no handler '" + Raw.Text + "'");
+  const auto* make = std::get_if<Kind>(&handler->Make);
+  if (!make)
+    Fail("the handler '" + Raw.Text + "' does not fit '" + std::string(Property.Name) + "'");
+  return (*make)(FRoot);
+}
+
+void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw,
+                    TNotifyEvent& Value) const {
+  Value = Handler<0>(Property, Raw);
+}
+
+void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw, TMouseEvent& Value) const {
+  Value = Handler<1>(Property, Raw);
 }
 
 }  // namespace

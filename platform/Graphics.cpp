@@ -24,11 +24,9 @@ std::size_t PixelCount(std::int32_t Width, std::int32_t Height) {
 
 const TPropertyInfo* TFont::FindProperty(std::string_view Name) const {
   static constexpr TPropertyInfo Properties[] = {
-      Property<&TFont::SetCharset>("Charset", TPropertyKind::Charset),
-      Property<&TFont::SetColor>("Color", TPropertyKind::Color),
-      Property<&TFont::SetHeight>("Height", TPropertyKind::Integer),
-      Property<&TFont::SetName>("Name", TPropertyKind::String),
-      Property<&TFont::SetStyle>("Style", TPropertyKind::FontStyles),
+      Property<&TFont::SetCharset>("Charset"), Property<&TFont::SetColor>("Color"),
+      Property<&TFont::SetHeight>("Height"),   Property<&TFont::SetName>("Name"),
+      Property<&TFont::SetStyle>("Style"),
   };
   return FindIn(Properties, Name);
 }

@@ -11,6 +11,30 @@ struct TPoint {
   friend constexpr bool operator==(TPoint, TPoint) = default;
 };
 
+// The pixels Left..Right-1 by Top..Bottom-1; empty where Right <= Left or Bottom <= Top.
+struct TRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Right = 0;
+  std::int32_t Bottom = 0;
+
+  // The rectangle at (Left, Top) of this size, its far edges held to the integer range.
+  static TRect FromBounds(std::int32_t Left, std::int32_t Top, std::int32_t Width,
+                          std::int32_t Height);
+
+  constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  constexpr std::int64_t Width() const { return std::int64_t{Right} - Left; }
+  constexpr std::int64_t Height() const { return std::int64_t{Bottom} - Top; }
+  constexpr bool Contains(std::int32_t X, std::int32_t Y) const {
+    return X >= Left && X < Right && Y >= Top && Y < Bottom;
+  }
+
+  friend constexpr bool operator==(const TRect&, const TRect&) = default;
+};
+
+// The pixels both rectangles cover; an empty rectangle when they share none.
+TRect Intersect(const TRect& A, const TRect& B);
+
 // A 24-bit RGB colour, 0xRRGGBB, or a system colour that the window system resolves when it
 // paints. System colours carry SystemColorFlag so that no RGB value can be mistaken for one.
 enum TColor : std::uint32_t {

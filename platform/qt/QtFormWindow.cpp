@@ -5,18 +5,39 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRect>
-#include <QRegion>
 #include <QWindow>
 
-#include "platform/Controls.h"
-#include "platform/Forms.h"
+#include "platform/Graphics.h"
 #include "platform/qt/QtTranslate.h"
 
 namespace {
 
-QRect Bounds(const TControl& Control) {
-  return {Control.Left(), Control.Top(), Control.Width(), Control.Height()};
+QRect ToQRect(const TRect& Rect) {
+  return {Rect.Left, Rect.Top, static_cast<int>(Rect.Width()), static_cast<int>(Rect.Height())};
 }
+
+// Paints with a widget's painter in logical pixels. Smooth transformation stays off, so at any
+// device pixel ratio each pixel of a bitmap is a block of whole device pixels.
+class TQtPainter final : public TWindowPainter {
+ public:
+  explicit TQtPainter(QPainter& APainter) : FPainter(APainter) {}
+
+  void FillRect(const TRect& Area, TColor Color) override {
+    FPainter.fillRect(ToQRect(Area), ToQColor(Color));
+  }
+
+  void DrawBitmap(const TBitmap& Bitmap, TPoint Origin, const TRect& Area) override {
+    // The bitmap's own memory, with no copy.
+    const QImage pixels(reinterpret_cast<const uchar*>(Bitmap.Bits()), Bitmap.Width(),
+                        Bitmap.Height(), qsizetype{Bitmap.Width()} * 4, QImage::Format_RGB32);
+    FPainter.setClipRect(ToQRect(Area));
+    FPainter.drawImage(QRect(Origin.X, Origin.Y, Bitmap.Width(), Bitmap.Height()), pixels);
+    FPainter.setClipping(false);
+  }
+
+ private:
+  QPainter& FPainter;
+};
 
 // Where the pointer is in logical pixels of the client area, unrounded. A widget's own position
 // has already been rounded to whole logical pixels, which at a device pixel ratio above 1 moves
@@ -27,72 +48,77 @@ QPointF ClientPosition(const QMouseEvent& Event) { return Event.scenePosition();
 
 }  // namespace
 
-TQtFormWindow::TQtFormWindow(TForm& AForm) : Form(AForm) {
+TQtFormWindow::TQtFormWindow(TWindowForm& AForm) : FForm(AForm) {
   // Every pixel is painted below, so Qt need not clear the background first.
   setAttribute(Qt::WA_OpaquePaintEvent);
-  SettingsChanged();
+  ApplySettings();
 }
 
 void TQtFormWindow::Show() {
   PlaceWindow();
   show();
   FitToFrame();
+  ReportRatio();
 }
 
-void TQtFormWindow::SettingsChanged() {
-  setWindowTitle(QString::fromStdString(Form.Caption()));
+void TQtFormWindow::ApplyBounds() {
   if (isVisible()) PlaceWindow();
-  update();
 }
 
-// The canvas reports a change once until its pixels are read, which paintEvent does, so each
-// report asks for one repaint.
-void TQtFormWindow::Invalidate(const TControl& Control) { update(Bounds(Control)); }
+void TQtFormWindow::ApplySettings() { setWindowTitle(QString::fromStdString(FForm.Caption())); }
+
+void TQtFormWindow::Invalidate(const TRect& Area) { update(ToQRect(Area)); }
+
+// Qt keeps every pointer event on the window by an implicit grab for as long as any button is
+// down, which covers the capture. A grab of its own would outlive a release that never came
+// and keep the whole screen's pointer; here the window only remembers it has the capture.
+void TQtFormWindow::SetCapture() { FCaptured = true; }
+
+void TQtFormWindow::ReleaseCapture() { FCaptured = false; }
 
 // The form's bounds are the outer ones. Until the window system reports the frame, the client
 // area takes the whole size; FitToFrame takes the frame off once it is known.
 void TQtFormWindow::PlaceWindow() {
-  move(Form.Left(), Form.Top());
+  const TRect bounds = FForm.BoundsRect();
+  move(bounds.Left, bounds.Top);
   const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  resize(Form.Width() - frame.left() - frame.right(), Form.Height() - frame.top() - frame.bottom());
+  resize(static_cast<int>(bounds.Width()) - frame.left() - frame.right(),
+         static_cast<int>(bounds.Height()) - frame.top() - frame.bottom());
 }
 
 void TQtFormWindow::FitToFrame() {
-  if (FrameFitted || !windowHandle() || windowHandle()->frameMargins().isNull()) return;
-  FrameFitted = true;
+  if (FFrameFitted || !windowHandle() || windowHandle()->frameMargins().isNull()) return;
+  FFrameFitted = true;
   PlaceWindow();
 }
 
+void TQtFormWindow::ReportRatio() { FForm.DeviceRatioChanged(devicePixelRatioF()); }
+
 bool TQtFormWindow::event(QEvent* Event) {
+  const QEvent::Type type = Event->type();
   // A window manager reports the frame only after it has framed the window.
-  if (!FrameFitted && (Event->type() == QEvent::Move || Event->type() == QEvent::Resize ||
-                       Event->type() == QEvent::Show))
+  if (!FFrameFitted && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
     FitToFrame();
+  if (type == QEvent::ScreenChangeInternal) ReportRatio();
+  // A hidden window gets no more pointer events, the release of a held button among them.
+  if (type == QEvent::Hide && FCaptured) {
+    FCaptured = false;
+    FForm.MouseCaptureLost();
+  }
   return QWidget::event(Event);
 }
 
 void TQtFormWindow::paintEvent(QPaintEvent* Event) {
   QPainter painter(this);
-  QRegion face = Event->region();
-  for (const TControl* control : Form.Controls()) {
-    const auto* image = dynamic_cast<const TImage*>(control);
-    if (!image || !image->Picture() || image->Picture()->Width() == 0 ||
-        image->Picture()->Height() == 0)
-      continue;
-    const TBitmap& bitmap = *image->Picture();
-    // The bitmap's own memory, shown where it lies: no copy, no scaling in logical pixels,
-    // and at any device pixel ratio each pixel a whole block of device pixels.
-    const QImage pixels(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(),
-                        bitmap.Height(), qsizetype{bitmap.Width()} * 4, QImage::Format_RGB32);
-    const QRect shown =
-        Bounds(*image) & QRect(image->Left(), image->Top(), bitmap.Width(), bitmap.Height());
-    painter.setClipRect(shown);
-    painter.drawImage(QRect(image->Left(), image->Top(), bitmap.Width(), bitmap.Height()), pixels);
-    face -= shown;
-  }
-  painter.setClipping(false);
-  const QColor color = ToQColor(Form.Color());
-  for (const QRect& rect : face) painter.fillRect(rect, color);
+  TQtPainter qtPainter(painter);
+  const QRect area = Event->rect();
+  FForm.PaintClient(
+      qtPainter, {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
+}
+
+void TQtFormWindow::resizeEvent(QResizeEvent* Event) {
+  FForm.ClientResized(width(), height());
+  QWidget::resizeEvent(Event);
 }
 
 void TQtFormWindow::Press(QMouseEvent* Event, bool Double) {
@@ -101,7 +127,7 @@ void TQtFormWindow::Press(QMouseEvent* Event, bool Double) {
   TShiftState shift = ToShiftState(Event->modifiers(), Event->buttons());
   if (Double) shift.Include(ssDouble);
   const QPointF at = ClientPosition(*Event);
-  Form.MouseDown(*button, shift, Floor(at.x()), Floor(at.y()));
+  FForm.MouseDown(*button, shift, Floor(at.x()), Floor(at.y()));
 }
 
 void TQtFormWindow::mousePressEvent(QMouseEvent* Event) { Press(Event, false); }
@@ -112,6 +138,6 @@ void TQtFormWindow::mouseReleaseEvent(QMouseEvent* Event) {
   const std::optional<TMouseButton> button = ToMouseButton(Event->button());
   if (!button) return;
   const QPointF at = ClientPosition(*Event);
-  Form.MouseUp(*button, ToShiftState(Event->modifiers(), Event->buttons()), Floor(at.x()),
-               Floor(at.y()));
+  FForm.MouseUp(*button, ToShiftState(Event->modifiers(), Event->buttons()), Floor(at.x()),
+                Floor(at.y()));
 }

@@ -4,21 +4,23 @@
 
 #include "platform/WindowSystem.h"
 
-class TForm;
-
-// The top-level window of one form: paints the form's face and its images, and passes every
-// press and release on to the form, which decides which control it belongs to.
+// The top-level window of one form: shows what the form paints, applies its settings, and
+// reports presses, releases and its own size to it.
 class TQtFormWindow final : public QWidget, public TFormPeer {
  public:
-  explicit TQtFormWindow(TForm& AForm);
+  explicit TQtFormWindow(TWindowForm& AForm);
 
   void Show() override;
-  void SettingsChanged() override;
-  void Invalidate(const TControl& Control) override;
+  void ApplyBounds() override;
+  void ApplySettings() override;
+  void Invalidate(const TRect& Area) override;
+  void SetCapture() override;
+  void ReleaseCapture() override;
 
  protected:
   bool event(QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
@@ -27,7 +29,9 @@ class TQtFormWindow final : public QWidget, public TFormPeer {
   void Press(QMouseEvent* Event, bool Double);
   void PlaceWindow();
   void FitToFrame();
+  void ReportRatio();
 
-  TForm& Form;
-  bool FrameFitted = false;
+  TWindowForm& FForm;
+  bool FFrameFitted = false;
+  bool FCaptured = false;
 };

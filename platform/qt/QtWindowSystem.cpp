@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Forms.h"
 #include "platform/Graphics.h"
+#include "platform/WindowSystem.h"
 #include "platform/qt/QtFormWindow.h"
 #include "platform/qt/QtTranslate.h"
 
@@ -77,7 +77,7 @@ class TQtWindowSystem final : public TWindowSystem {
       std::vector<std::pair<QtMsgType, QString>> held;
       HeldMessages = &held;
       const QtMessageHandler previous = qInstallMessageHandler(&StartupMessageHandler);
-      OwnedApplication = std::make_unique<QApplication>(ArgumentCount, Arguments);
+      FOwnedApplication = std::make_unique<QApplication>(ArgumentCount, Arguments);
       qInstallMessageHandler(previous);
       HeldMessages = nullptr;
       for (const auto& [type, message] : held)
@@ -90,18 +90,18 @@ class TQtWindowSystem final : public TWindowSystem {
     SetSystemColorResolver(&QtSystemColor);
   }
 
-  std::unique_ptr<TFormPeer> CreatePeer(TForm& Form) override {
+  std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override {
     return std::make_unique<TQtFormWindow>(Form);
   }
 
-  int Run(TForm&) override { return QApplication::exec(); }
+  int Run(TWindowForm&) override { return QApplication::exec(); }
 
  private:
   // The program takes no arguments; Qt is given its name alone.
   static inline char ProgramName[] = "rasterline";
   static inline char* Arguments[] = {ProgramName, nullptr};
   static inline int ArgumentCount = 1;
-  std::unique_ptr<QApplication> OwnedApplication;
+  std::unique_ptr<QApplication> FOwnedApplication;
 };
 
 }  // namespace

@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
+#include "platform/Graphics.h"
 #include "platform/win32/Win32Dpi.h"
 #include "platform/win32/Win32Translate.h"
 
@@ -12,81 +11,135 @@ namespace {
 
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW;
 
-RECT LogicalBounds(const TControl& Control) {
-  return {Control.Left(), Control.Top(), Control.Left() + Control.Width(),
-          Control.Top() + Control.Height()};
-}
+// Paints on a device context in device pixels, each logical edge scaled on its own so that
+// neighbouring rectangles stay edge to edge at any resolution, and each pixel of a bitmap
+// stretched to a block of whole device pixels.
+class TGdiPainter final : public TWindowPainter {
+ public:
+  TGdiPainter(HDC ATarget, UINT ADpi) : FTarget(ATarget), FDpi(ADpi), FSaved(SaveDC(ATarget)) {
+    // Nearest neighbour: at any resolution each pixel of a bitmap becomes a whole block.
+    SetStretchBltMode(FTarget, COLORONCOLOR);
+    SelectObject(FTarget, GetStockObject(DC_BRUSH));
+  }
+  ~TGdiPainter() override { RestoreDC(FTarget, FSaved); }
+  TGdiPainter(const TGdiPainter&) = delete;
+  TGdiPainter& operator=(const TGdiPainter&) = delete;
+
+  void FillRect(const TRect& Area, TColor Color) override {
+    const RECT area = Device(Area);
+    SetDCBrushColor(FTarget, ToColorRef(Color));
+    PatBlt(FTarget, area.left, area.top, area.right - area.left, area.bottom - area.top, PATCOPY);
+  }
+
+  void DrawBitmap(const TBitmap& Bitmap, TPoint Origin, const TRect& Area) override {
+    const RECT placed =
+        Device(TRect::FromBounds(Origin.X, Origin.Y, Bitmap.Width(), Bitmap.Height()));
+    const RECT area = Device(Area);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = Bitmap.Width();
+    // Negative: the rows run from the top, as the bitmap keeps them.
+    info.bmiHeader.biHeight = -Bitmap.Height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const int saved = SaveDC(FTarget);
+    IntersectClipRect(FTarget, area.left, area.top, area.right, area.bottom);
+    // The pixels are read from the bitmap's own memory, fetched anew for every repaint.
+    StretchDIBits(FTarget, placed.left, placed.top, placed.right - placed.left,
+                  placed.bottom - placed.top, 0, 0, Bitmap.Width(), Bitmap.Height(), Bitmap.Bits(),
+                  &info, DIB_RGB_COLORS, SRCCOPY);
+    RestoreDC(FTarget, saved);
+  }
+
+ private:
+  RECT Device(const TRect& Logical) const {
+    return {ToDevice(Logical.Left, FDpi), ToDevice(Logical.Top, FDpi),
+            ToDevice(Logical.Right, FDpi), ToDevice(Logical.Bottom, FDpi)};
+  }
+
+  HDC FTarget;
+  UINT FDpi;
+  int FSaved;
+};
 
 }  // namespace
 
-TWin32FormWindow::TWin32FormWindow(TWin32Shared& AShared, TForm& AForm)
-    : Shared(AShared), FForm(AForm) {
+TWin32FormWindow::TWin32FormWindow(TWin32Shared& AShared, TWindowForm& AForm)
+    : FShared(AShared), FForm(AForm) {
   Create();
 }
 
 TWin32FormWindow::~TWin32FormWindow() {
-  if (Window) {
+  if (FWindow) {
     // The form is being taken down: what the window says while it goes is no longer its.
-    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
-    DestroyWindow(Window);
+    SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+    DestroyWindow(FWindow);
   }
-  DropBackBuffer();
 }
 
 void TWin32FormWindow::Create() {
   // The form's bounds are the outer ones, frame included, which is what a window is made
   // with. Until the window exists its resolution is the system's; a window that opens on a
   // screen of another resolution is placed again below.
-  Dpi = SystemDpi();
-  Placed = LogicalBounds(FForm);
-  const RECT bounds = DeviceRect(FForm.Left(), FForm.Top(), FForm.Width(), FForm.Height());
-  CreateWindowExW(0, MAKEINTATOM(Shared.WindowClass), ToWide(FForm.Caption()).c_str(), WindowStyle,
+  FDpi = SystemDpi();
+  const RECT bounds = DeviceRect(FForm.BoundsRect());
+  CreateWindowExW(0, MAKEINTATOM(FShared.WindowClass), ToWide(FForm.Caption()).c_str(), WindowStyle,
                   bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-                  nullptr, nullptr, Shared.Instance, this);
-  if (!Window) throw EWindowSystemError("cannot open a window: CreateWindowEx failed");
-  const UINT dpi = WindowDpi(Window);
-  if (dpi != Dpi) {
-    Dpi = dpi;
+                  nullptr, nullptr, FShared.Instance, this);
+  if (!FWindow) throw EWindowSystemError("cannot open a window: CreateWindowEx failed");
+  const UINT dpi = WindowDpi(FWindow);
+  if (dpi != FDpi) {
+    FDpi = dpi;
     PlaceWindow();
   }
+  FForm.DeviceRatioChanged(static_cast<double>(FDpi) / USER_DEFAULT_SCREEN_DPI);
+  ReportClientSize();
 }
 
 // A window the user closed is gone; showing the form again makes a new one.
 void TWin32FormWindow::Show() {
-  if (!Window) Create();
-  ShowWindow(Window, SW_SHOWNORMAL);
-  UpdateWindow(Window);
+  if (!FWindow) Create();
+  ShowWindow(FWindow, SW_SHOWNORMAL);
+  UpdateWindow(FWindow);
 }
 
-void TWin32FormWindow::SettingsChanged() {
-  if (!Window) return;
-  SetWindowTextW(Window, ToWide(FForm.Caption()).c_str());
-  const RECT bounds = LogicalBounds(FForm);
-  if (!EqualRect(&bounds, &Placed)) {
-    Placed = bounds;
-    PlaceWindow();
-  }
-  InvalidateRect(Window, nullptr, FALSE);
+void TWin32FormWindow::ApplyBounds() {
+  if (FWindow) PlaceWindow();
 }
 
-void TWin32FormWindow::Invalidate(const TControl& Control) {
+void TWin32FormWindow::ApplySettings() {
+  if (FWindow) SetWindowTextW(FWindow, ToWide(FForm.Caption()).c_str());
+}
+
+void TWin32FormWindow::Invalidate(const TRect& Area) {
   // Without a window a null handle would ask every window on the screen to repaint.
-  if (!Window) return;
-  const RECT bounds = DeviceRect(Control.Left(), Control.Top(), Control.Width(), Control.Height());
-  InvalidateRect(Window, &bounds, FALSE);
+  if (!FWindow) return;
+  const RECT area = DeviceRect(Area);
+  InvalidateRect(FWindow, &area, FALSE);
+}
+
+void TWin32FormWindow::SetCapture() {
+  if (FWindow) ::SetCapture(FWindow);
+}
+
+// Only a capture this window still holds is given up; one the system has moved on belongs to
+// another window now.
+void TWin32FormWindow::ReleaseCapture() {
+  if (FWindow && GetCapture() == FWindow) ::ReleaseCapture();
 }
 
 void TWin32FormWindow::PlaceWindow() {
-  const RECT bounds = DeviceRect(FForm.Left(), FForm.Top(), FForm.Width(), FForm.Height());
-  SetWindowPos(Window, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
+  const RECT bounds = DeviceRect(FForm.BoundsRect());
+  SetWindowPos(FWindow, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
                bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Each edge is scaled on its own, so that neighbouring rectangles stay edge to edge at any
 // resolution.
-RECT TWin32FormWindow::DeviceRect(int Left, int Top, int Width, int Height) const {
-  return {ToDevice(Left, Dpi), ToDevice(Top, Dpi), ToDevice(Left + Width, Dpi),
-          ToDevice(Top + Height, Dpi)};
+RECT TWin32FormWindow::DeviceRect(const TRect& Logical) const {
+  return {ToDevice(Logical.Left, FDpi), ToDevice(Logical.Top, FDpi), ToDevice(Logical.Right, FDpi),
+          ToDevice(Logical.Bottom, FDpi)};
 }
 
 LRESULT CALLBACK TWin32FormWindow::WindowProc(HWND Handle, UINT Message, WPARAM WParam,
@@ -94,7 +147,7 @@ LRESULT CALLBACK TWin32FormWindow::WindowProc(HWND Handle, UINT Message, WPARAM 
   if (Message == WM_NCCREATE) {
     auto* created =
         static_cast<TWin32FormWindow*>(reinterpret_cast<CREATESTRUCTW*>(LParam)->lpCreateParams);
-    created->Window = Handle;
+    created->FWindow = Handle;
     SetWindowLongPtrW(Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
   }
   auto* self = reinterpret_cast<TWin32FormWindow*>(GetWindowLongPtrW(Handle, GWLP_USERDATA));
@@ -104,13 +157,21 @@ LRESULT CALLBACK TWin32FormWindow::WindowProc(HWND Handle, UINT Message, WPARAM 
   } catch (...) {
     // An exception cannot unwind through the system's code that called this procedure: it
     // stops the loop and is thrown again from there.
-    if (!self->Shared.Failure) self->Shared.Failure = std::current_exception();
+    if (!self->FShared.Failure) self->FShared.Failure = std::current_exception();
     PostQuitMessage(EXIT_FAILURE);
     return DefWindowProcW(Handle, Message, WParam, LParam);
   }
 }
 
 LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
+  if (IsButtonPress(Message) || IsButtonDoubleClick(Message)) {
+    Press(Message, WParam, LParam);
+    return 0;
+  }
+  if (IsButtonRelease(Message)) {
+    Release(Message, WParam, LParam);
+    return 0;
+  }
   switch (Message) {
     case WM_PAINT:
       Paint();
@@ -118,47 +179,37 @@ LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
       // Every pixel of the client area is painted in WM_PAINT; erasing first would flash.
       return 1;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK:
-      Press(Message, WParam, LParam);
-      return 0;
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-      Release(Message, WParam, LParam);
-      return 0;
+    case WM_SIZE:
+      ReportClientSize();
+      break;
     case WM_CAPTURECHANGED:
       // Another window took the pointer while the left button held it here: its release will
       // not arrive.
-      if (reinterpret_cast<HWND>(LParam) != Window) FForm.MouseCaptureLost();
+      if (reinterpret_cast<HWND>(LParam) != FWindow) FForm.MouseCaptureLost();
       return 0;
     case WM_SYSCOMMAND:
       if (IsBareMenuKey(WParam, LParam)) return 0;
       break;
     case WM_SYSCOLORCHANGE:
       // The face takes the system's colour when it is painted; painting again shows the new one.
-      InvalidateRect(Window, nullptr, FALSE);
+      InvalidateRect(FWindow, nullptr, FALSE);
       return 0;
     case WM_DPICHANGED:
       DpiChanged(LOWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
       return 0;
     case WM_DESTROY:
-      if (&FForm == Shared.MainForm) PostQuitMessage(0);
+      if (&FForm == FShared.MainForm) PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY: {
-      const HWND window = Window;
+      const HWND window = FWindow;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      Window = nullptr;
+      FWindow = nullptr;
       return DefWindowProcW(window, Message, WParam, LParam);
     }
     default:
       break;
   }
-  return DefWindowProcW(Window, Message, WParam, LParam);
+  return DefWindowProcW(FWindow, Message, WParam, LParam);
 }
 
 void TWin32FormWindow::Press(UINT Message, WPARAM Keys, LPARAM Position) {
@@ -166,99 +217,48 @@ void TWin32FormWindow::Press(UINT Message, WPARAM Keys, LPARAM Position) {
   if (!button) return;
   TShiftState shift = ToShiftState(Keys, GetKeyState(VK_MENU) < 0);
   if (IsButtonDoubleClick(Message)) shift.Include(ssDouble);
-  // The system sends presses off the window here only while the window holds the capture; the
-  // library decides which control the press belongs to.
-  if (*button == mbLeft) SetCapture(Window);
   const TPoint device = ToDevicePosition(Position);
-  FForm.MouseDown(*button, shift, ToLogical(device.X, Dpi), ToLogical(device.Y, Dpi));
+  FForm.MouseDown(*button, shift, ToLogical(device.X, FDpi), ToLogical(device.Y, FDpi));
 }
 
 void TWin32FormWindow::Release(UINT Message, WPARAM Keys, LPARAM Position) {
   const std::optional<TMouseButton> button = ToMouseButton(Message);
   if (!button) return;
   const TPoint device = ToDevicePosition(Position);
-  FForm.MouseUp(*button, ToShiftState(Keys, GetKeyState(VK_MENU) < 0), ToLogical(device.X, Dpi),
-                ToLogical(device.Y, Dpi));
-  if (*button == mbLeft && GetCapture() == Window) ReleaseCapture();
+  FForm.MouseUp(*button, ToShiftState(Keys, GetKeyState(VK_MENU) < 0), ToLogical(device.X, FDpi),
+                ToLogical(device.Y, FDpi));
+}
+
+// The client size in logical pixels: the device size scaled back, rounded up so that the
+// logical area covers every device pixel of the client area.
+void TWin32FormWindow::ReportClientSize() {
+  RECT client;
+  if (!GetClientRect(FWindow, &client)) return;
+  const auto logical = [&](LONG Device) {
+    const std::int32_t floor = ToLogical(Device, FDpi);
+    return ToDevice(floor, FDpi) < Device ? floor + 1 : floor;
+  };
+  FForm.ClientResized(logical(client.right), logical(client.bottom));
 }
 
 void TWin32FormWindow::DpiChanged(UINT NewDpi, const RECT& Suggested) {
-  Dpi = NewDpi;
-  DropBackBuffer();
-  SetWindowPos(Window, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+  FDpi = NewDpi;
+  SetWindowPos(FWindow, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
                Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(Window, nullptr, FALSE);
+  ReportClientSize();
+  FForm.DeviceRatioChanged(static_cast<double>(FDpi) / USER_DEFAULT_SCREEN_DPI);
 }
 
 void TWin32FormWindow::Paint() {
   PAINTSTRUCT paint;
-  const HDC screen = BeginPaint(Window, &paint);
+  const HDC screen = BeginPaint(FWindow, &paint);
   const RECT& area = paint.rcPaint;
-  if (FForm.DoubleBuffered() && area.right > area.left && area.bottom > area.top) {
-    RECT client;
-    GetClientRect(Window, &client);
-    if (!BackDC || BackSize.cx < client.right || BackSize.cy < client.bottom) {
-      DropBackBuffer();
-      BackDC = CreateCompatibleDC(screen);
-      BackBitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
-      BackPrevious = SelectObject(BackDC, BackBitmap);
-      BackSize = {client.right, client.bottom};
-    }
-    PaintClient(BackDC, area);
-    BitBlt(screen, area.left, area.top, area.right - area.left, area.bottom - area.top, BackDC,
-           area.left, area.top, SRCCOPY);
-  } else {
-    PaintClient(screen, area);
+  if (area.right > area.left && area.bottom > area.top) {
+    TGdiPainter painter(screen, FDpi);
+    // The logical pixels that the device pixels to repaint lie in.
+    FForm.PaintClient(painter,
+                      {ToLogical(area.left, FDpi), ToLogical(area.top, FDpi),
+                       ToLogical(area.right - 1, FDpi) + 1, ToLogical(area.bottom - 1, FDpi) + 1});
   }
-  EndPaint(Window, &paint);
-}
-
-void TWin32FormWindow::PaintClient(HDC Target, const RECT& Area) {
-  const int saved = SaveDC(Target);
-  IntersectClipRect(Target, Area.left, Area.top, Area.right, Area.bottom);
-  // Nearest neighbour: at any resolution each pixel of a bitmap becomes a whole block.
-  SetStretchBltMode(Target, COLORONCOLOR);
-  for (const TControl* control : FForm.Controls()) {
-    const auto* image = dynamic_cast<const TImage*>(control);
-    if (!image || !image->Picture() || image->Picture()->Width() == 0 ||
-        image->Picture()->Height() == 0)
-      continue;
-    const TBitmap& bitmap = *image->Picture();
-    // The bitmap is shown from its top-left corner, cut off at the control's bounds.
-    const RECT drawn = DeviceRect(image->Left(), image->Top(), bitmap.Width(), bitmap.Height());
-    const RECT bounds = DeviceRect(image->Left(), image->Top(), image->Width(), image->Height());
-    RECT shown;
-    if (!IntersectRect(&shown, &drawn, &bounds)) continue;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = bitmap.Width();
-    // Negative: the rows run from the top, as the bitmap keeps them.
-    info.bmiHeader.biHeight = -bitmap.Height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    const int inner = SaveDC(Target);
-    IntersectClipRect(Target, shown.left, shown.top, shown.right, shown.bottom);
-    // The pixels are read from the bitmap's own memory, fetched anew for every repaint.
-    StretchDIBits(Target, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top,
-                  0, 0, bitmap.Width(), bitmap.Height(), bitmap.Bits(), &info, DIB_RGB_COLORS,
-                  SRCCOPY);
-    RestoreDC(Target, inner);
-    ExcludeClipRect(Target, shown.left, shown.top, shown.right, shown.bottom);
-  }
-  SelectObject(Target, GetStockObject(DC_BRUSH));
-  SetDCBrushColor(Target, ToColorRef(FForm.Color()));
-  PatBlt(Target, Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top, PATCOPY);
-  RestoreDC(Target, saved);
-}
-
-void TWin32FormWindow::DropBackBuffer() {
-  if (!BackDC) return;
-  SelectObject(BackDC, BackPrevious);
-  DeleteObject(BackBitmap);
-  DeleteDC(BackDC);
-  BackDC = nullptr;
-  BackBitmap = nullptr;
-  BackPrevious = nullptr;
-  BackSize = {};
+  EndPaint(FWindow, &paint);
 }

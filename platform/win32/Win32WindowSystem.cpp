@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/Form.h"
 #include "platform/Graphics.h"
+#include "platform/WindowSystem.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32FormWindow.h"
 #include "platform/win32/Win32Translate.h"
@@ -28,39 +28,39 @@ class TWin32WindowSystem final : public TWindowSystem {
  public:
   ~TWin32WindowSystem() override {
     SetSystemColorResolver(nullptr);
-    if (Shared.WindowClass) UnregisterClassW(MAKEINTATOM(Shared.WindowClass), Shared.Instance);
-    if (Icon) DestroyIcon(Icon);
-    if (SmallIcon) DestroyIcon(SmallIcon);
+    if (FShared.WindowClass) UnregisterClassW(MAKEINTATOM(FShared.WindowClass), FShared.Instance);
+    if (FIcon) DestroyIcon(FIcon);
+    if (FSmallIcon) DestroyIcon(FSmallIcon);
   }
 
   void Initialize() override {
-    if (Shared.WindowClass) return;
-    Shared.Instance = GetModuleHandleW(nullptr);
-    Icon = LoadProgramIcon(Shared.Instance, SM_CXICON, SM_CYICON);
-    SmallIcon = LoadProgramIcon(Shared.Instance, SM_CXSMICON, SM_CYSMICON);
+    if (FShared.WindowClass) return;
+    FShared.Instance = GetModuleHandleW(nullptr);
+    FIcon = LoadProgramIcon(FShared.Instance, SM_CXICON, SM_CYICON);
+    FSmallIcon = LoadProgramIcon(FShared.Instance, SM_CXSMICON, SM_CYSMICON);
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     // Double-clicks arrive as messages of their own only for a class that asks for them.
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = &TWin32FormWindow::WindowProc;
-    windowClass.hInstance = Shared.Instance;
-    windowClass.hIcon = Icon;
-    windowClass.hIconSm = SmallIcon;
+    windowClass.hInstance = FShared.Instance;
+    windowClass.hIcon = FIcon;
+    windowClass.hIconSm = FSmallIcon;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = L"rasterline.Form";
-    Shared.WindowClass = RegisterClassExW(&windowClass);
-    if (!Shared.WindowClass)
+    FShared.WindowClass = RegisterClassExW(&windowClass);
+    if (!FShared.WindowClass)
       throw EWindowSystemError("cannot open a window: RegisterClassEx failed");
     SetSystemColorResolver(&Win32SystemColor);
   }
 
-  std::unique_ptr<TFormPeer> CreatePeer(TForm& Form) override {
-    if (!Shared.WindowClass) Initialize();
-    return std::make_unique<TWin32FormWindow>(Shared, Form);
+  std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override {
+    if (!FShared.WindowClass) Initialize();
+    return std::make_unique<TWin32FormWindow>(FShared, Form);
   }
 
-  int Run(TForm& MainForm) override {
-    Shared.MainForm = &MainForm;
+  int Run(TWindowForm& MainForm) override {
+    FShared.MainForm = &MainForm;
     MSG message;
     int status = 0;
     for (;;) {
@@ -73,15 +73,15 @@ class TWin32WindowSystem final : public TWindowSystem {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
-    Shared.MainForm = nullptr;
-    if (Shared.Failure) std::rethrow_exception(std::exchange(Shared.Failure, nullptr));
+    FShared.MainForm = nullptr;
+    if (FShared.Failure) std::rethrow_exception(std::exchange(FShared.Failure, nullptr));
     return status;
   }
 
  private:
-  TWin32Shared Shared;
-  HICON Icon = nullptr;
-  HICON SmallIcon = nullptr;
+  TWin32Shared FShared;
+  HICON FIcon = nullptr;
+  HICON FSmallIcon = nullptr;
 };
 
 }  // namespace

@@ -48,10 +48,10 @@ class TSession {
   TXClient& Client() { return FClient; }
   TProcess& Program() { return *FProgram; }
   Window Handle() const { return FWindow; }
-  TRect Frame() const { return FFrame; }
+  TScreenRect Frame() const { return FFrame; }
   TScreenImage& Image() { return FImage; }
   std::pair<int, int> ScreenPoint(int X, int Y) const { return FImage.ScreenPoint(X, Y); }
-  TRect ImageArea() const { return FImage.Area(); }
+  TScreenRect ImageArea() const { return FImage.Area(); }
   bool WaitForPicture(const std::vector<std::uint32_t>& Expected,
                       std::chrono::milliseconds Timeout) {
     return FImage.WaitFor(Expected, Timeout);
@@ -64,7 +64,7 @@ class TSession {
   TXClient FClient;
   std::unique_ptr<TProcess> FProgram;
   Window FWindow = 0;
-  TRect FFrame;
+  TScreenRect FFrame;
   TScreenImage FImage{FClient, 0, 0, 1};
 };
 
@@ -86,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Scripted, testing::ValuesIn(ScriptedCases()),
 TEST(Layout, GeometryCaptionAndFace) {
   SKIP_WITHOUT_XVFB();
   TSession session;
-  EXPECT_EQ(session.Frame(), (TRect{192, 112, 535, 559}));
+  EXPECT_EQ(session.Frame(), (TScreenRect{192, 112, 535, 559}));
   EXPECT_EQ(session.Client().Title(session.Handle()), "Form1");
-  const TRect frame = session.Frame();
+  const TScreenRect frame = session.Frame();
   const std::vector<std::uint32_t> window = session.Client().Grab(frame);
   const std::uint32_t face = window[0];
   EXPECT_NE(face, Black);
@@ -116,7 +116,7 @@ TEST(Layout, AShrunkWindowCutsTheImageOffAndStillMapsPresses) {
   session.Client().Resize(session.Handle(), 300, 200);
   session.Click(5, 5, Left);
   session.Click(35, 5, Left);
-  const TRect visible{192, 112, 300, 200};
+  const TScreenRect visible{192, 112, 300, 200};
   const std::vector<std::uint32_t> expected = GridPicture(Row(0, 3, 49));
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   bool shown = false;
@@ -130,7 +130,7 @@ TEST(Layout, AShrunkWindowCutsTheImageOffAndStillMapsPresses) {
     if (!shown) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(shown);
-  EXPECT_EQ(session.Client().Geometry(session.Handle()), (TRect{192, 112, 300, 200}));
+  EXPECT_EQ(session.Client().Geometry(session.Handle()), (TScreenRect{192, 112, 300, 200}));
 
   session.Client().Resize(session.Handle(), 535, 559);
   EXPECT_TRUE(session.WaitForPicture(expected, 10s));
@@ -139,7 +139,7 @@ TEST(Layout, AShrunkWindowCutsTheImageOffAndStillMapsPresses) {
 TEST(HighDpi, AtTwiceTheDensityEachCellIsACrispBlockAndPressesLand) {
   SKIP_WITHOUT_XVFB();
   TSession session(2, 1600, 1400);
-  EXPECT_EQ(session.Frame(), (TRect{384, 224, 1070, 1118}));
+  EXPECT_EQ(session.Frame(), (TScreenRect{384, 224, 1070, 1118}));
   session.Click(25, 495, Left);
   session.Click(75, 475, Left);
   const std::vector<std::uint32_t> expected = GridPicture(TypicalLine);
@@ -155,7 +155,7 @@ TEST(HighDpi, AtFractionalDensitiesOnlyTheGridsColoursAndTheFaceAppear) {
     session.Click(25, 495, Left);
     session.Click(75, 475, Left);
     ASSERT_TRUE(session.WaitForPicture(GridPicture(TypicalLine), 10s)) << scale;
-    const TRect frame = session.Frame();
+    const TScreenRect frame = session.Frame();
     const std::vector<std::uint32_t> window = session.Client().Grab(frame);
     const std::uint32_t face = window[0];
     std::set<std::uint32_t> colours(window.begin(), window.end());
@@ -262,7 +262,7 @@ TEST(Screenshot, TheWindowAfterTheTypicalLine) {
   session.Click(25, 495, Left);
   session.Click(75, 475, Left);
   ASSERT_TRUE(session.WaitForPicture(GridPicture(TypicalLine), 10s));
-  const TRect frame = session.Frame();
+  const TScreenRect frame = session.Frame();
   WritePng(path, frame.Width, frame.Height, session.Client().Grab(frame));
 }
 

@@ -4,7 +4,7 @@
 
 #include "tests/e2e/XSession.h"
 
-std::optional<std::pair<int, int>> FindPicture(TXClient& Client, const TRect& Area,
+std::optional<std::pair<int, int>> FindPicture(TXClient& Client, const TScreenRect& Area,
                                                const std::vector<std::uint32_t>& Picture,
                                                int Scale) {
   const int side = ImageSize * Scale;
@@ -29,10 +29,10 @@ std::optional<std::pair<int, int>> FindPicture(TXClient& Client, const TRect& Ar
   return std::nullopt;
 }
 
-TRect TScreenImage::Area() const { return {FX, FY, Device(ImageSize), Device(ImageSize)}; }
+TScreenRect TScreenImage::Area() const { return {FX, FY, Device(ImageSize), Device(ImageSize)}; }
 
 std::vector<std::uint32_t> TScreenImage::Shown() {
-  const TRect area = Area();
+  const TScreenRect area = Area();
   const std::vector<std::uint32_t> screen = FClient->Grab(area);
   std::vector<std::uint32_t> image;
   image.reserve(static_cast<std::size_t>(ImageSize * ImageSize));
@@ -44,7 +44,7 @@ std::vector<std::uint32_t> TScreenImage::Shown() {
 }
 
 int TScreenImage::WrongDevicePixels(const std::vector<std::uint32_t>& Expected) {
-  const TRect area = Area();
+  const TScreenRect area = Area();
   const std::vector<std::uint32_t> screen = FClient->Grab(area);
   const int scale = static_cast<int>(FScale);
   int wrong = 0;

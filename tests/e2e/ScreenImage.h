@@ -11,7 +11,7 @@
 #include "tests/support/GridPicture.h"
 
 class TXClient;
-struct TRect;
+struct TScreenRect;
 
 inline constexpr int ImageSize = 500;
 inline constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;
@@ -20,7 +20,7 @@ inline constexpr unsigned Left = 1, Middle = 2, Right = 3;
 
 // The top-left screen pixel of the first place inside Area, scanning row by row, where the
 // screen shows Picture (ImageSize x ImageSize) with each of its pixels a Scale x Scale block.
-std::optional<std::pair<int, int>> FindPicture(TXClient& Client, const TRect& Area,
+std::optional<std::pair<int, int>> FindPicture(TXClient& Client, const TScreenRect& Area,
                                                const std::vector<std::uint32_t>& Picture,
                                                int Scale = 1);
 
@@ -36,7 +36,7 @@ class TScreenImage {
   std::pair<int, int> ScreenPoint(int X, int Y) const {
     return {FX + Device(X + 0.5), FY + Device(Y + 0.5)};
   }
-  TRect Area() const;
+  TScreenRect Area() const;
 
   // The image as the screen shows it, scaled back to one value per image pixel by sampling
   // the middle of each block.

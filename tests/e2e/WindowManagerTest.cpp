@@ -30,7 +30,7 @@ constexpr int ImageSize = 500, ImageLeft = 16, ImageTop = 16;
 constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;
 constexpr unsigned Left = 1, Middle = 2, Right = 3;
 // The window's outer rectangle as the form describes it, frame and caption included.
-const TRect DesignedFrame{192, 112, 535, 559};
+const TScreenRect DesignedFrame{192, 112, 535, 559};
 
 template <typename TCondition>
 bool WaitUntil(TCondition Condition, std::chrono::milliseconds Timeout) {
@@ -71,8 +71,8 @@ class TManagedSession {
 
   // The window's rectangle with its frame once it has stopped changing from Expected's point of
   // view: what it is when it matches, or what it is at the end of the wait.
-  TRect WaitForFrame(const TRect& Expected, std::chrono::milliseconds Timeout) {
-    TRect frame;
+  TScreenRect WaitForFrame(const TScreenRect& Expected, std::chrono::milliseconds Timeout) {
+    TScreenRect frame;
     WaitUntil(
         [&] {
           frame = FClient.FramedGeometry(FWindow);
@@ -84,7 +84,7 @@ class TManagedSession {
 
   // The screen position of an image pixel, from where the client area is now.
   std::pair<int, int> ScreenPoint(int X, int Y) {
-    const TRect client = FClient.Geometry(FWindow);
+    const TScreenRect client = FClient.Geometry(FWindow);
     return {client.X + ImageLeft + X, client.Y + ImageTop + Y};
   }
 
@@ -100,7 +100,7 @@ class TManagedSession {
   // The pixels of the client area that are not what they should be: the image unscaled at
   // (16, 16), cut off where the client area ends, and the form's face everywhere else.
   int WrongPixels(const std::vector<std::uint32_t>& Picture) {
-    const TRect client = FClient.Geometry(FWindow);
+    const TScreenRect client = FClient.Geometry(FWindow);
     const std::vector<std::uint32_t> shown = FClient.Grab(client);
     const std::uint32_t face = shown[0];
     if (face == Black || face == White) return client.Width * client.Height;
@@ -144,9 +144,9 @@ TEST(WindowManager, FramesTheWindowAtItsDesignedPlaceAndSize) {
   // A frame with a caption: otherwise this would prove nothing beyond the bare server.
   EXPECT_GT(extents->Top, extents->Bottom);
   EXPECT_EQ(session.WaitForFrame(DesignedFrame, 10s), DesignedFrame);
-  const TRect client = session.Client().Geometry(session.Handle());
+  const TScreenRect client = session.Client().Geometry(session.Handle());
   EXPECT_EQ(client,
-            (TRect{192 + extents->Left, 112 + extents->Top, 535 - extents->Left - extents->Right,
+            (TScreenRect{192 + extents->Left, 112 + extents->Top, 535 - extents->Left - extents->Right,
                    559 - extents->Top - extents->Bottom}));
   EXPECT_EQ(session.Client().Title(session.Handle()), "Form1");
   EXPECT_EQ(session.WrongPixels(GridPicture({})), 0);
@@ -220,8 +220,8 @@ void PrintTo(const TResize& Resize, std::ostream* Out) { *Out << Resize.Name; }
 
 void DragTheCorner(TManagedSession& Session, int Width, int Height) {
   TXClient& client = Session.Client();
-  const TRect frame = client.FramedGeometry(Session.Handle());
-  const TRect area = client.Geometry(Session.Handle());
+  const TScreenRect frame = client.FramedGeometry(Session.Handle());
+  const TScreenRect area = client.Geometry(Session.Handle());
   // Inside the frame's bottom-right corner, where openbox's resize grip is.
   const int fromX = frame.X + frame.Width - 3, fromY = frame.Y + frame.Height - 3;
   const int toX = fromX + Width - area.Width, toY = fromY + Height - area.Height;
@@ -252,7 +252,7 @@ TEST_P(ResizedThroughTheManager, KeepsTheImageInPlaceAndUnscaled) {
     GetParam().Apply(session, width, height);
     const std::optional<TFrameExtents> extents = session.Client().FrameExtents(session.Handle());
     ASSERT_TRUE(extents);
-    const TRect expected{DesignedFrame.X, DesignedFrame.Y, width + extents->Left + extents->Right,
+    const TScreenRect expected{DesignedFrame.X, DesignedFrame.Y, width + extents->Left + extents->Right,
                          height + extents->Top + extents->Bottom};
     EXPECT_EQ(session.WaitForFrame(expected, 10s), expected) << width << " x " << height;
     EXPECT_TRUE(session.WaitForPicture(marked, 10s))

@@ -139,7 +139,7 @@ std::optional<Window> TXClient::WaitForWindow(const std::string& Title,
   return std::nullopt;
 }
 
-TRect TXClient::Geometry(Window W) {
+TScreenRect TXClient::Geometry(Window W) {
   XWindowAttributes attributes;
   XGetWindowAttributes(FDisplay, W, &attributes);
   int x = 0, y = 0;
@@ -202,8 +202,8 @@ std::optional<TFrameExtents> TXClient::FrameExtents(Window W) {
                        static_cast<int>(extents[2]), static_cast<int>(extents[3])};
 }
 
-TRect TXClient::FramedGeometry(Window W) {
-  const TRect client = Geometry(W);
+TScreenRect TXClient::FramedGeometry(Window W) {
+  const TScreenRect client = Geometry(W);
   const TFrameExtents frame = FrameExtents(W).value_or(TFrameExtents{});
   return {client.X - frame.Left, client.Y - frame.Top, client.Width + frame.Left + frame.Right,
           client.Height + frame.Top + frame.Bottom};
@@ -255,7 +255,7 @@ std::pair<std::string, std::string> TXClient::Class(Window W) {
   return names;
 }
 
-std::vector<std::uint32_t> TXClient::Grab(const TRect& Area) {
+std::vector<std::uint32_t> TXClient::Grab(const TScreenRect& Area) {
   XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), Area.X, Area.Y,
                             static_cast<unsigned>(Area.Width), static_cast<unsigned>(Area.Height),
                             AllPlanes, ZPixmap);

@@ -27,9 +27,9 @@ class TXvfb {
 // the caller's desktop that would change Qt's theme or scaling.
 TProcess::TEnvironment IsolatedQtEnvironment(const std::string& DisplayName);
 
-struct TRect {
+struct TScreenRect {
   int X = 0, Y = 0, Width = 0, Height = 0;
-  friend bool operator==(const TRect&, const TRect&) = default;
+  friend bool operator==(const TScreenRect&, const TScreenRect&) = default;
 };
 
 // The widths of a window manager's frame on each side of a window.
@@ -55,7 +55,7 @@ class TXClient {
   // The viewable top-level window with this title, waited for up to Timeout.
   std::optional<Window> WaitForWindow(const std::string& Title, std::chrono::milliseconds Timeout);
   // Position on the screen and size, frame included (there is no window manager).
-  TRect Geometry(Window W);
+  TScreenRect Geometry(Window W);
   std::string Title(Window W);
   void Resize(Window W, int Width, int Height);
   // Asks the window to close, as a window manager's close button does.
@@ -72,7 +72,7 @@ class TXClient {
   // The frame's widths around the window, as the manager reports them.
   std::optional<TFrameExtents> FrameExtents(Window W);
   // Position on the screen and size of the window with its manager's frame.
-  TRect FramedGeometry(Window W);
+  TScreenRect FramedGeometry(Window W);
   // Asks the window manager to resize the window's client area and leave its position alone
   // (_NET_MOVERESIZE_WINDOW); the manager decides.
   void RequestSize(Window W, int Width, int Height);
@@ -82,7 +82,7 @@ class TXClient {
   std::pair<std::string, std::string> Class(Window W);
 
   // The screen's pixels in a rectangle, each 0xRRGGBB.
-  std::vector<std::uint32_t> Grab(const TRect& Area);
+  std::vector<std::uint32_t> Grab(const TScreenRect& Area);
 
   void MoveTo(int X, int Y);
   // X buttons: 1 left, 2 middle, 3 right.

@@ -63,7 +63,7 @@ class TWineSession {
   const TWinePrefix& Prefix() const { return *FPrefix; }
   const std::string& DisplayName() const { return FServer.Display(); }
   Window Handle() const { return FWindow; }
-  TRect Frame() const { return FFrame; }
+  TScreenRect Frame() const { return FFrame; }
   TScreenImage& Image() { return FImage; }
   std::function<std::string()> ErrorOutput() {
     return [this] { return FProgram->ErrorOutput(); };
@@ -77,7 +77,7 @@ class TWineSession {
   TXClient FClient;
   std::unique_ptr<TProcess> FProgram;
   Window FWindow = 0;
-  TRect FFrame;
+  TScreenRect FFrame;
   TScreenImage FImage{FClient, 0, 0, 1};
 };
 
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, WineScripted, testing::ValuesIn(AllScripts()),
 
 // Where Wine puts the client area of a window made as the form is made, and its face colour.
 struct TClientArea {
-  TRect Area;
+  TScreenRect Area;
   std::uint32_t Face;
 };
 
@@ -131,10 +131,10 @@ TClientArea ClientAreaOf(const TWineSession& Session) {
 
 TEST(WineLayout, GeometryCaptionImagePlaceAndFace) {
   TWineSession session;
-  EXPECT_EQ(session.Frame(), (TRect{192, 112, 535, 559}));
+  EXPECT_EQ(session.Frame(), (TScreenRect{192, 112, 535, 559}));
   EXPECT_EQ(session.Client().Title(session.Handle()), "Form1");
   const TClientArea client = ClientAreaOf(session);
-  const TRect image = session.Image().Area();
+  const TScreenRect image = session.Image().Area();
   EXPECT_EQ(image.X - client.Area.X, 16);
   EXPECT_EQ(image.Y - client.Area.Y, 16);
   EXPECT_NE(client.Face, Black);
@@ -158,7 +158,7 @@ TEST(WineLayout, GeometryCaptionImagePlaceAndFace) {
 
 TEST(WineHighDpi, At192DpiEachCellIsACrispBlockAndPressesLand) {
   TWineSession session(192, 1600, 1400);
-  EXPECT_EQ(session.Frame(), (TRect{384, 224, 1070, 1118}));
+  EXPECT_EQ(session.Frame(), (TScreenRect{384, 224, 1070, 1118}));
   session.Image().Click(25, 495, Left);
   session.Image().Click(75, 475, Left);
   const std::vector<std::uint32_t> expected = GridPicture(TypicalLine);
@@ -215,7 +215,7 @@ TEST(WineScreenshot, TheWindowAfterTheTypicalLine) {
   session.Image().Click(25, 495, Left);
   session.Image().Click(75, 475, Left);
   ASSERT_TRUE(session.Image().WaitFor(GridPicture(TypicalLine), 10s));
-  const TRect frame = session.Frame();
+  const TScreenRect frame = session.Frame();
   WritePng(path, frame.Width, frame.Height, session.Client().Grab(frame));
 }
 
