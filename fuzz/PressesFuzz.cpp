@@ -1,7 +1,8 @@
 // Any mix of presses, releases and double-clicks of any button, anywhere within 100,000 pixels
-// of the image, delivered through the form as the window would: the press count, and every
-// cell of the grid after every event, match an independent model of capture, the two-press
-// rule and the line walk, and no cell ever goes from marked back to clear.
+// of the image, delivered through the form as a window would, with releases that never arrive
+// and captures the window system takes away among them: the press count, and every cell of the
+// grid after every event, match an independent model of capture, the two-press rule and the
+// line walk, and no cell ever goes from marked back to clear.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -56,17 +57,23 @@ struct TModel {
     }
   }
 
-  void Down(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) {
-    if (!Shift.Contains(ssLeft)) Capture = None;
+  // The capture as the program's users see it: a left press takes it for what lies under the
+  // pointer, the image or the form beside it; the left button's release ends it, whether or not
+  // the window hears of it, and so does the window system taking it away. A press while it is
+  // held goes to its holder; any other press belongs to what lies under the pointer.
+  void Down(TMouseButton Button, std::int32_t X, std::int32_t Y) {
     const bool overImage = X >= Offset && X < Offset + 500 && Y >= Offset && Y < Offset + 500;
-    const auto target = Capture != None ? Capture : overImage ? Image : Form;
-    if (Button == mbLeft) Capture = target;
+    const auto under = overImage ? Image : Form;
+    const auto target = Button != mbLeft && Capture != None ? Capture : under;
+    if (Button == mbLeft) Capture = under;
     if (target == Image) Press(X - Offset, Y - Offset);
   }
 
-  void Up(TMouseButton Button) {
+  void Released(TMouseButton Button) {
     if (Button == mbLeft) Capture = None;
   }
+
+  void CaptureLost() { Capture = None; }
 };
 
 std::int32_t Coordinate(const std::uint8_t* Bytes) {
@@ -86,32 +93,58 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   TApplication application;
   application.CreateForm(Form1);
   TModel model;
+  // The buttons that are down, whatever the window has heard.
   TShiftState held;
   for (std::size_t at = 0; at + EventSize <= Size && at / EventSize < MaxEvents; at += EventSize) {
     const std::uint8_t* event = Data + at;
-    const auto button = static_cast<TMouseButton>((event[0] >> 2) % 3);
+    const auto button = static_cast<TMouseButton>((event[0] >> 3) % 3);
     const TShiftStateItem buttonItem = button == mbLeft    ? ssLeft
                                        : button == mbRight ? ssRight
                                                            : ssMiddle;
     const std::int32_t x = Coordinate(event + 2), y = Coordinate(event + 5);
-    TShiftState shift;
-    if (event[1] & 1) shift.Include(ssShift);
-    if (event[1] & 2) shift.Include(ssCtrl);
-    if (event[1] & 4) shift.Include(ssAlt);
+    const auto withHeld = [&] {
+      TShiftState shift;
+      if (event[1] & 1) shift.Include(ssShift);
+      if (event[1] & 2) shift.Include(ssCtrl);
+      if (event[1] & 4) shift.Include(ssAlt);
+      for (TShiftStateItem b : {ssLeft, ssRight, ssMiddle})
+        if (held.Contains(b)) shift.Include(b);
+      return shift;
+    };
 
-    if (event[0] % 3 == 1) {
-      held.Exclude(buttonItem);
-      for (TShiftStateItem b : {ssLeft, ssRight, ssMiddle})
-        if (held.Contains(b)) shift.Include(b);
-      Form1->MouseUp(button, shift, x, y);
-      model.Up(button);
-    } else {
-      held.Include(buttonItem);
-      for (TShiftStateItem b : {ssLeft, ssRight, ssMiddle})
-        if (held.Contains(b)) shift.Include(b);
-      if (event[0] % 3 == 2) shift.Include(ssDouble);
-      Form1->MouseDown(button, shift, x, y);
-      model.Down(button, shift, x, y);
+    switch (event[0] % 8) {
+      case 0:
+      case 1:
+      case 2:
+      case 3: {
+        // A button goes down only once it is up: one still held had its release lost.
+        if (held.Contains(buttonItem)) {
+          held.Exclude(buttonItem);
+          model.Released(button);
+        }
+        held.Include(buttonItem);
+        TShiftState shift = withHeld();
+        if (event[0] % 8 == 3) shift.Include(ssDouble);
+        Form1->MouseDown(button, shift, x, y);
+        model.Down(button, x, y);
+        break;
+      }
+      case 4:
+      case 5:
+        // A release may come for a button pressed over another window, too.
+        held.Exclude(buttonItem);
+        Form1->MouseUp(button, withHeld(), x, y);
+        model.Released(button);
+        break;
+      case 6:
+        // The button goes up where the window does not hear of it.
+        held.Exclude(buttonItem);
+        model.Released(button);
+        break;
+      case 7:
+        Form1->MouseCaptureLost();
+        model.CaptureLost();
+        break;
     }
 
     if (ClickCount != model.ClickCount) std::abort();

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "platform/Graphics.h"
 #include "tests/support/Cells.h"
+#include "tests/support/GridPicture.h"
+#include "tests/support/NullWindowSystem.h"
+#include "tests/support/PressScript.h"
 #include "tests/support/Printers.h"
 
 namespace {
@@ -216,5 +220,57 @@ INSTANTIATE_TEST_SUITE_P(
                   {{40, 24}},
                   1}),
     [](const testing::TestParamInfo<TSequence>& p) { return p.param.Name; });
+
+// Every shared press script, played through the library as a window system would deliver it,
+// with no window: the cells, the press phase, one repaint asked for each press the image was
+// given, and the picture on the screen, face and all.
+class ScriptedThroughTheLibrary : public testing::TestWithParam<TScript> {
+ protected:
+  void TearDown() override { Form1 = nullptr; }
+};
+
+TEST_P(ScriptedThroughTheLibrary, ShowsExactlyTheExpectedCells) {
+  const TScript& script = GetParam();
+  TApplication app;
+  auto system = std::make_unique<TNullWindowSystem>();
+  TNullWindowSystem& windows = *system;
+  app.SetWindowSystem(std::move(system));
+  app.CreateForm(Form1);
+  Form1->Show();
+  TNullFormPeer& peer = *windows.Peer();
+  int presses = 0;
+  Form1->Image1->OnMouseDown = [&, handler = Form1->Image1->OnMouseDown](
+                                   TObject* Sender, TMouseButton Button, TShiftState Shift,
+                                   std::int32_t X, std::int32_t Y) {
+    ++presses;
+    handler(Sender, Button, Shift, X, Y);
+  };
+  const int before = peer.Invalidations();
+
+  Play(peer, script.Steps, {ImageLeft, ImageTop});
+
+  EXPECT_EQ(MarkedCells(*Raster), script.Marked);
+  EXPECT_EQ(ClickCount, script.Open ? 1 : 0);
+  if (script.Open) {
+    EXPECT_EQ(StartCell, *script.Open);
+  }
+  EXPECT_EQ(peer.Invalidations() - before, presses);
+  const std::vector<std::uint32_t> picture = GridPicture(script.Marked);
+  const TBitmap& screen = peer.Screen();
+  const TColor face = ColorToRGB(clBtnFace);
+  int wrong = 0;
+  for (std::int32_t y = 0; y < screen.Height(); ++y)
+    for (std::int32_t x = 0; x < screen.Width(); ++x) {
+      const bool onImage =
+          x >= ImageLeft && x < ImageLeft + 500 && y >= ImageTop && y < ImageTop + 500;
+      const std::uint32_t expected =
+          onImage ? picture[static_cast<std::size_t>((y - ImageTop) * 500 + x - ImageLeft)] : face;
+      if (screen.Pixel(x, y) != expected) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScriptedThroughTheLibrary, testing::ValuesIn(ScriptedCases()),
+                         [](const testing::TestParamInfo<TScript>& p) { return p.param.Name; });
 
 }  // namespace

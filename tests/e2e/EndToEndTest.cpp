@@ -136,6 +136,33 @@ TEST(Layout, AShrunkWindowCutsTheImageOffAndStillMapsPresses) {
   EXPECT_TRUE(session.WaitForPicture(expected, 10s));
 }
 
+// A left release that never reaches the window: while the left button holds the pointer over
+// the image, another client takes the window off the screen, which ends the window's grab, and
+// the button goes up while it is away. Back on the screen, a left press beside the image is not
+// the image's, and the line begun before is ended by the next press over the image alone.
+TEST(Capture, ALeftReleaseThatNeverArrivesLeavesNoCaptureBehind) {
+  SKIP_WITHOUT_XVFB();
+  TSession session;
+  TXClient& client = session.Client();
+  const auto [startX, startY] = session.ScreenPoint(405, 255);
+  client.MoveTo(startX, startY);
+  client.Button(Left, true);
+  client.Sync();
+  ASSERT_TRUE(session.WaitForPicture(GridPicture({{40, 24}}), 10s));
+  client.Unmap(session.Handle());
+  client.Button(Left, false);
+  client.Map(session.Handle());
+  ASSERT_TRUE(session.WaitForPicture(GridPicture({{40, 24}}), 10s));
+  const auto [besideX, besideY] = session.ScreenPoint(-11, 100);
+  client.MoveTo(besideX, besideY);
+  client.Button(Left, true);
+  client.Button(Left, false);
+  session.Click(MarkerX, MarkerY, Left);
+  const TScript script{"LeftReleaseLost", {}, {{40, 24}}, TPoint{40, 24}};
+  EXPECT_TRUE(session.WaitForPicture(GridPicture(MarkedWithMarker(script)), 10s))
+      << session.Program().ErrorOutput();
+}
+
 TEST(HighDpi, AtTwiceTheDensityEachCellIsACrispBlockAndPressesLand) {
   SKIP_WITHOUT_XVFB();
   TSession session(2, 1600, 1400);

@@ -153,6 +153,16 @@ void TXClient::Resize(Window W, int Width, int Height) {
   Sync();
 }
 
+void TXClient::Unmap(Window W) {
+  XUnmapWindow(FDisplay, W);
+  Sync();
+}
+
+void TXClient::Map(Window W) {
+  XMapWindow(FDisplay, W);
+  Sync();
+}
+
 void TXClient::Close(Window W) {
   XEvent event{};
   event.xclient.type = ClientMessage;

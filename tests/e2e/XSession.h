@@ -58,6 +58,10 @@ class TXClient {
   TScreenRect Geometry(Window W);
   std::string Title(Window W);
   void Resize(Window W, int Width, int Height);
+  // Takes the window off the screen and puts it back, as another client may: a pointer grab
+  // the window held ends with it.
+  void Unmap(Window W);
+  void Map(Window W);
   // Asks the window to close, as a window manager's close button does.
   void Close(Window W);
 

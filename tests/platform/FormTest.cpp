@@ -1,0 +1,209 @@
+// The form as every window system sees it, through a window system with no windows: where a
+// press goes, when the capture is taken and given up, what reaches the window when a setting
+// changes, and how the client area is composed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "tests/support/NullWindowSystem.h"
+
+namespace {
+
+constexpr TColor Face = static_cast<TColor>(0x3366CC);
+constexpr TColor Picture = static_cast<TColor>(0xCC9900);
+
+struct TDelivered {
+  TMouseButton Button;
+  std::int32_t X, Y;
+  friend bool operator==(const TDelivered&, const TDelivered&) = default;
+};
+
+void PrintTo(const TDelivered& D, std::ostream* Out) {
+  *Out << "button " << int{D.Button} << " at (" << D.X << ", " << D.Y << ")";
+}
+
+// A 300 x 200 form with a 100 x 80 image at (16, 16) of its client area, shown.
+class FormTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto system = std::make_unique<TNullWindowSystem>();
+    System = system.get();
+    App.SetWindowSystem(std::move(system));
+    App.CreateForm(Form);
+    Form->SetWidth(300);
+    Form->SetHeight(200);
+    Form->SetColor(Face);
+    Image = &static_cast<TImage&>(Form->InsertComponent(std::make_unique<TImage>(Form)));
+    Form->InsertControl(*Image);
+    Image->SetLeft(16);
+    Image->SetTop(16);
+    Image->SetWidth(100);
+    Image->SetHeight(80);
+    Image->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, std::int32_t X,
+                                std::int32_t Y) {
+      Delivered.push_back({Button, X, Y});
+      Image->Canvas().Brush.Color = clWhite;
+      Image->Canvas().Rectangle(X, Y, X + 2, Y + 2);
+    };
+    Image->Canvas().Pen.Style = psClear;
+    Image->Canvas().Brush.Color = Picture;
+    Image->Canvas().Rectangle(0, 0, 100, 80);
+    Form->Show();
+    Peer = System->Peer();
+    ASSERT_NE(Peer, nullptr);
+  }
+
+  // What the screen shows at a client position.
+  TColor Shown(std::int32_t X, std::int32_t Y) const { return Peer->Screen().Pixel(X, Y); }
+
+  TApplication App;
+  TNullWindowSystem* System = nullptr;
+  TForm* Form = nullptr;
+  TImage* Image = nullptr;
+  TNullFormPeer* Peer = nullptr;
+  std::vector<TDelivered> Delivered;
+};
+
+TEST_F(FormTest, ALeftPressTakesTheCaptureUntilItsRelease) {
+  Peer->Press(mbLeft, {ssLeft}, 20, 30);
+  EXPECT_EQ(Peer->CapturesTaken(), 1);
+  EXPECT_TRUE(Peer->Captured());
+  // Off the image, and off the window above and to the left of it.
+  Peer->Press(mbRight, {ssLeft, ssRight}, 250, 150);
+  Peer->Release(mbRight, {ssLeft}, 250, 150);
+  Peer->Press(mbMiddle, {ssLeft, ssMiddle}, -40, -7);
+  Peer->Release(mbMiddle, {ssLeft}, -40, -7);
+  Peer->Release(mbLeft, {}, -40, -7);
+  EXPECT_EQ(Peer->CapturesReleased(), 1);
+  EXPECT_FALSE(Peer->Captured());
+  Peer->Press(mbRight, {ssRight}, 250, 150);
+  EXPECT_EQ(Delivered,
+            (std::vector<TDelivered>{{mbLeft, 4, 14}, {mbRight, 234, 134}, {mbMiddle, -56, -23}}));
+}
+
+TEST_F(FormTest, PressesOfOtherButtonsTakeNoCapture) {
+  Peer->Press(mbRight, {ssRight}, 20, 30);
+  Peer->Press(mbMiddle, {ssRight, ssMiddle}, 250, 150);
+  EXPECT_EQ(Peer->CapturesTaken(), 0);
+  EXPECT_EQ(Delivered, (std::vector<TDelivered>{{mbRight, 4, 14}}));
+}
+
+TEST_F(FormTest, ALostCaptureEndsIt) {
+  Peer->Press(mbLeft, {ssLeft}, 20, 30);
+  Peer->LoseCapture();
+  // The left button is still held, but a press beside the image is no longer the image's; one
+  // over it still is. What the window system took away is not given back again.
+  Peer->Press(mbRight, {ssLeft, ssRight}, 250, 150);
+  Peer->Press(mbMiddle, {ssLeft, ssRight, ssMiddle}, 60, 60);
+  Peer->Release(mbLeft, {ssRight, ssMiddle}, 60, 60);
+  EXPECT_EQ(Peer->CapturesReleased(), 0);
+  EXPECT_EQ(Delivered, (std::vector<TDelivered>{{mbLeft, 4, 14}, {mbMiddle, 44, 44}}));
+}
+
+// A left release that never arrived leaves no capture behind: the next left press, beside the
+// image, is the form's, and so is what the left button held there brings.
+TEST_F(FormTest, ALeftPressAfterAMissingReleaseGoesWhereThePointerIs) {
+  Peer->Press(mbLeft, {ssLeft}, 20, 30);
+  Peer->Press(mbLeft, {ssLeft}, 250, 150);
+  Peer->Press(mbRight, {ssLeft, ssRight}, 60, 60);
+  Peer->Release(mbRight, {ssLeft}, 60, 60);
+  Peer->Release(mbLeft, {}, 60, 60);
+  // A left press over the image, again with its release missing, and one more over it.
+  Peer->Press(mbLeft, {ssLeft}, 30, 30);
+  Peer->Press(mbLeft, {ssLeft}, 40, 40);
+  EXPECT_EQ(Delivered,
+            (std::vector<TDelivered>{{mbLeft, 4, 14}, {mbLeft, 14, 14}, {mbLeft, 24, 24}}));
+  EXPECT_TRUE(Peer->Captured());
+}
+
+TEST_F(FormTest, OnlyABoundsChangeMovesTheWindow) {
+  struct Case {
+    const char* Name;
+    std::function<void(TForm&)> Change;
+    int Bounds, Settings;
+    bool RepaintsAll;
+  };
+  for (const Case& c : {
+           Case{"caption", [](TForm& F) { F.SetCaption("Other"); }, 0, 1, false},
+           Case{"colour", [](TForm& F) { F.SetColor(clWhite); }, 0, 1, true},
+           Case{"left", [](TForm& F) { F.SetLeft(40); }, 1, 0, false},
+           Case{"top", [](TForm& F) { F.SetTop(40); }, 1, 0, false},
+           Case{"width", [](TForm& F) { F.SetWidth(400); }, 1, 0, false},
+           Case{"height", [](TForm& F) { F.SetHeight(300); }, 1, 0, false},
+       }) {
+    const int bounds = Peer->BoundsApplied(), settings = Peer->SettingsApplied(),
+              invalidations = Peer->Invalidations();
+    c.Change(*Form);
+    EXPECT_EQ(Peer->BoundsApplied() - bounds, c.Bounds) << c.Name;
+    EXPECT_EQ(Peer->SettingsApplied() - settings, c.Settings) << c.Name;
+    EXPECT_EQ(Peer->Invalidations() - invalidations, c.RepaintsAll ? 1 : 0) << c.Name;
+  }
+  Peer->Expose();
+  EXPECT_EQ(Shown(0, 0), clWhite);
+}
+
+TEST_F(FormTest, TheClientAreaShowsTheImageOnTheFace) {
+  EXPECT_EQ(Shown(16, 16), Picture);
+  EXPECT_EQ(Shown(115, 95), Picture);
+  for (const auto& [x, y] : {std::pair{15, 16}, {16, 15}, {116, 50}, {50, 96}, {299, 199}, {0, 0}})
+    EXPECT_EQ(Shown(x, y), Face) << x << ", " << y;
+  // Grown past its bitmap, the image shows the face where the bitmap has no pixels.
+  Image->SetWidth(150);
+  Peer->Expose();
+  EXPECT_EQ(Shown(115, 50), Picture);
+  EXPECT_EQ(Shown(116, 50), Face);
+  EXPECT_EQ(Shown(165, 50), Face);
+}
+
+TEST_F(FormTest, DoubleBufferingShowsTheClientAreaInOnePiece) {
+  for (const bool doubleBuffered : {false, true}) {
+    Form->SetDoubleBuffered(doubleBuffered);
+    Peer->Expose();
+    const std::vector<TPaintCall>& calls = Peer->LastPaint();
+    if (doubleBuffered) {
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_EQ(calls[0].Kind, TPaintCall::Bitmap);
+      EXPECT_EQ(calls[0].Area, (TRect{0, 0, 300, 200}));
+      EXPECT_NE(calls[0].Source, Image->Picture());
+    } else {
+      // The image, and the face around it in pieces.
+      ASSERT_EQ(calls.size(), 5u);
+      EXPECT_EQ(calls[0].Kind, TPaintCall::Bitmap);
+      EXPECT_EQ(calls[0].Source, Image->Picture());
+      for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i].Kind, TPaintCall::Fill);
+    }
+    EXPECT_EQ(Shown(16, 16), Picture) << doubleBuffered;
+    EXPECT_EQ(Shown(15, 15), Face) << doubleBuffered;
+    // A press repaints the image alone, which is one piece as it is.
+    Peer->Press(mbRight, {ssRight}, 50, 50);
+    ASSERT_EQ(Peer->LastPaint().size(), 1u) << doubleBuffered;
+    EXPECT_EQ(Peer->LastPaint()[0].Source, Image->Picture()) << doubleBuffered;
+    EXPECT_EQ(Shown(50, 50), clWhite) << doubleBuffered;
+  }
+}
+
+TEST_F(FormTest, EachDrawingOnTheImageAsksForOneRepaint) {
+  const int before = Peer->Invalidations();
+  Peer->Press(mbLeft, {ssLeft}, 50, 50);
+  Peer->Press(mbRight, {ssLeft, ssRight}, 60, 60);
+  EXPECT_EQ(Peer->Invalidations() - before, 2);
+  // Drawn twice before the window read the pixels: still one repaint.
+  Image->Canvas().Rectangle(0, 0, 4, 4);
+  Image->Canvas().Rectangle(4, 4, 8, 8);
+  EXPECT_EQ(Peer->Invalidations() - before, 3);
+}
+
+TEST_F(FormTest, ANewDeviceRatioRepaintsTheWholeClientArea) {
+  const int before = Peer->Invalidations();
+  Peer->ChangeRatio(2);
+  EXPECT_EQ(Peer->Invalidations() - before, 1);
+  EXPECT_EQ(Form->DeviceRatio(), 2);
+  ASSERT_FALSE(Peer->LastPaint().empty());
+  Peer->ChangeRatio(2);
+  EXPECT_EQ(Peer->Invalidations() - before, 1);
+}
+
+}  // namespace
