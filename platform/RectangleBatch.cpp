@@ -83,6 +83,13 @@ inline void MoveTo(TColumn& C, std::int32_t Y) {
 
 }  // namespace
 
+// A repaint draws its cells column by column; painted as they come, each cell's rows lie a whole
+// bitmap row apart, which no cache or prefetcher helps with, so they wait here to be painted row
+// by row. A rectangle of the same shape and pen as the one drawn just before, stacked directly
+// below it, as the cells of a grid's column come, joins that one's column and stores only its
+// brush. The members of a column are disjoint and were drawn one after another, so painting the
+// column as one rectangle at its place in the drawing order gives the same pixels, and a grid's
+// repaint is one record per column.
 void TRectangleBatch::Add(const TRectangle& R) {
   if (FMembers == FMemberCapacity) [[unlikely]]
     MakeRoomForMember();
@@ -135,7 +142,7 @@ void TRectangleBatch::MakeRoomForMember() {
     return;
   }
   const std::size_t capacity = Grown(FMemberCapacity, 1024, MaxMembers);
-  auto brushes = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
+  auto brushes = std::unique_ptr<std::uint32_t[]>(new std::uint32_t[capacity]);
   std::copy_n(FBrushes.get(), FMembers, brushes.get());
   FBrushes = std::move(brushes);
   FMemberCapacity = capacity;
@@ -147,7 +154,7 @@ void TRectangleBatch::MakeRoomForColumn() {
     return;
   }
   const std::size_t capacity = Grown(FColumnCapacity, 64, MaxRectangles);
-  auto columns = std::make_unique_for_overwrite<TColumn[]>(capacity);
+  auto columns = std::unique_ptr<TColumn[]>(new TColumn[capacity]);
   std::copy_n(FColumns.get(), FCount, columns.get());
   if (FCount != 0) FLast = columns.get() + (FLast - FColumns.get());
   FColumns = std::move(columns);
@@ -197,126 +204,181 @@ TActiveSummary Summarize(TColumn* Columns, const std::int32_t* Active, std::size
   return s;
 }
 
+// The sweep from the top row down. The columns that cover the current row are kept in the
+// order they were drawn, so that where they overlap the later one wins, as if each rectangle
+// had been painted on its own. Between two rows where a column starts or ends, or one of its
+// members starts or passes an edge of its inside, every row is the same wherever a column
+// paints it: the first of them is painted and each row below copied from the one above, so
+// that the bitmap is written in order, each pixel once.
+class TSweep {
+ public:
+  TSweep(TColumn* AColumns, const std::uint32_t* ABrushes, const std::int32_t* AOrder,
+         std::size_t ACount, std::int32_t* AActive, std::int32_t* AMerged, std::uint32_t* APixels,
+         std::int32_t AWidth, std::int32_t AHeight)
+      : FColumns(AColumns),
+        FBrushes(ABrushes),
+        FOrder(AOrder),
+        FCount(ACount),
+        FActive(AActive),
+        FMerged(AMerged),
+        FPixels(APixels),
+        FStride(AWidth),
+        FHeight(AHeight) {}
+
+  void Run() {
+    while (FActiveCount != 0 || FNext != FCount) {
+      if (FActiveCount == 0) FY = FColumns[FOrder[FNext]].Top;
+      JoinThoseStartingHere();
+      const std::int32_t end = EndOfSameRows();
+      PaintRows(end);
+      FY = end;
+      if (end == FSummary.LowestBottom) LeaveThoseEndingHere();
+    }
+  }
+
+ private:
+  // Those starting at this row join the ones still going, both lists in drawing order.
+  void JoinThoseStartingHere() {
+    std::size_t joinEnd = FNext;
+    while (joinEnd < FCount && FColumns[FOrder[joinEnd]].Top == FY) ++joinEnd;
+    if (joinEnd == FNext) return;
+    std::merge(FActive, FActive + FActiveCount, FOrder + FNext, FOrder + joinEnd, FMerged);
+    FActiveCount += joinEnd - FNext;
+    FNext = joinEnd;
+    std::swap(FActive, FMerged);
+    FSummary = Summarize(FColumns, FActive, FActiveCount, FY);
+  }
+
+  // The row before which the rows from here come out the same, with each column's sweep
+  // moved on to this row.
+  std::int32_t EndOfSameRows() {
+    std::int32_t end =
+        std::min(FNext < FCount ? FColumns[FOrder[FNext]].Top : FHeight, FSummary.LowestBottom);
+    TColumn& first = FColumns[FActive[0]];
+    if (FSummary.SameRows) {
+      MoveTo(first, FY);
+      return std::min(end, MemberRow(first, FY).NextChange);
+    }
+    for (std::size_t i = 0; i < FActiveCount; ++i) {
+      TColumn& c = FColumns[FActive[i]];
+      MoveTo(c, FY);
+      end = std::min(end, MemberRow(c, FY).NextChange);
+    }
+    return end;
+  }
+
+  void PaintRows(std::int32_t End) {
+    const TColumn& first = FColumns[FActive[0]];
+    const TMemberRow firstRow = MemberRow(first, FY);
+    std::uint32_t* row = FPixels + FY * FStride;
+    // The outline rows of columns that share their rows and pen, such as one row of a grid's
+    // cells, are one run of the pen.
+    if (FSummary.SameRows && FSummary.SamePen && FSummary.FilledOneSpan && firstRow.Outline) {
+      const TQuad pen(first.Pen);
+      for (std::int32_t y = FY; y < End; ++y, row += FStride)
+        FillPixels(row + FSummary.SpanFirst, FSummary.SpanLast - FSummary.SpanFirst, pen);
+      return;
+    }
+    PaintFirstRow(row, firstRow, first.MemberBrush - first.FirstBrush);
+    // Each row below is copied from the one above it, which the cache still holds.
+    if (FSummary.FilledOneSpan) {
+      const std::int32_t from = FSummary.SpanFirst;
+      const auto bytes = static_cast<std::size_t>(FSummary.SpanLast - from) * sizeof *row;
+      for (std::int32_t y = FY + 1; y < End; ++y, row += FStride)
+        std::memcpy(row + FStride + from, row + from, bytes);
+      return;
+    }
+    for (std::int32_t y = FY + 1; y < End; ++y, row += FStride) CopyColumns(row, firstRow);
+  }
+
+  // Member is the member the sweep is in, counted from each column's first, when every column
+  // has the same rows. What the loops read of the sweep is read once: the pixels they write
+  // could otherwise be the sweep's own fields, as far as the compiler knows.
+  void PaintFirstRow(std::uint32_t* Row, const TMemberRow& FirstRow, std::uint32_t Member) const {
+    const TColumn* columns = FColumns;
+    const std::int32_t* active = FActive;
+    const std::uint32_t* brushes = FBrushes;
+    const bool sameRows = FSummary.SameRows;
+    const std::int32_t y = FY;
+    for (std::size_t i = 0, count = FActiveCount; i < count; ++i) {
+      const TColumn& c = columns[active[i]];
+      const std::uint32_t brush = brushes[sameRows ? c.FirstBrush + Member : c.MemberBrush];
+      if (sameRows ? FirstRow.Outline : MemberRow(c, y).Outline)
+        FillPixels(Row + c.Left, c.Right - c.Left, TQuad(c.Pen));
+      else if (c.Framed)
+        PaintFramedRow(Row, c, brush);
+      else
+        PaintInsideRow(Row, c, brush);
+    }
+  }
+
+  // Copies the pixels the columns paint from the row Above into the one below it.
+  void CopyColumns(std::uint32_t* Above, const TMemberRow& FirstRow) const {
+    const TColumn* columns = FColumns;
+    const std::int32_t* active = FActive;
+    const bool sameRows = FSummary.SameRows;
+    const std::int32_t y = FY;
+    const std::ptrdiff_t stride = FStride;
+    for (std::size_t i = 0, count = FActiveCount; i < count; ++i) {
+      const TColumn& c = columns[active[i]];
+      const bool outline = sameRows ? FirstRow.Outline : MemberRow(c, y).Outline;
+      ForEachPaintedSpan(c, outline, [&](std::int32_t First, std::int32_t Last) {
+        std::memcpy(Above + stride + First, Above + First,
+                    static_cast<std::size_t>(Last - First) * sizeof *Above);
+      });
+    }
+  }
+
+  void LeaveThoseEndingHere() {
+    FActiveCount = static_cast<std::size_t>(
+        std::remove_if(FActive, FActive + FActiveCount,
+                       [&](std::int32_t i) { return FColumns[i].Bottom <= FY; }) -
+        FActive);
+    if (FActiveCount != 0) FSummary = Summarize(FColumns, FActive, FActiveCount, FY);
+  }
+
+  TColumn* FColumns;
+  const std::uint32_t* FBrushes;
+  const std::int32_t* FOrder;
+  std::size_t FCount;
+  std::int32_t* FActive;
+  std::int32_t* FMerged;
+  std::uint32_t* FPixels;
+  std::ptrdiff_t FStride;
+  std::int32_t FHeight;
+  std::size_t FActiveCount = 0;
+  std::size_t FNext = 0;
+  std::int32_t FY = 0;
+  TActiveSummary FSummary;
+};
+
 }  // namespace
 
-// A sweep from the top row down. The columns that cover the current row are kept in the order
-// they were drawn, so that where they overlap the later one wins, as if each rectangle had been
-// painted on its own. Between two rows where a column starts or ends, or one of its members
-// starts or passes an edge of its inside, every row is the same wherever a column paints it:
-// the first of them is painted and each row below copied from the one above, so that the
-// bitmap is written in order, each pixel once.
+// The columns by top row, in drawing order within a row: a stable counting sort, unless they
+// came in that order.
+const std::int32_t* TRectangleBatch::OrderByTop(std::size_t Count) {
+  std::int32_t* order = FOrder.data();
+  if (FSorted) {
+    for (std::size_t i = 0; i < Count; ++i) order[i] = static_cast<std::int32_t>(i);
+    return order;
+  }
+  FSorted = true;
+  FRowStarts.assign(static_cast<std::size_t>(FHeight) + 1, 0);
+  std::int32_t* rowStarts = FRowStarts.data();
+  for (std::size_t i = 0; i < Count; ++i) ++rowStarts[FColumns[i].Top + 1];
+  for (std::int32_t y = 0; y < FHeight; ++y) rowStarts[y + 1] += rowStarts[y];
+  for (std::size_t i = 0; i < Count; ++i)
+    order[rowStarts[FColumns[i].Top]++] = static_cast<std::int32_t>(i);
+  return order;
+}
+
 void TRectangleBatch::PaintAll() {
-  TColumn* columns = FColumns.get();
-  const std::uint32_t* brushes = FBrushes.get();
   const std::size_t count = FCount;
   FCount = 0;
   FMembers = 0;
   FLast = &FNone;
-
-  // The columns by top row, in drawing order within a row: a stable counting sort, unless they
-  // came in that order.
-  std::int32_t* order = FOrder.data();
-  if (FSorted) {
-    for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::int32_t>(i);
-  } else {
-    FRowStarts.assign(static_cast<std::size_t>(FHeight) + 1, 0);
-    std::int32_t* rowStarts = FRowStarts.data();
-    for (std::size_t i = 0; i < count; ++i) ++rowStarts[columns[i].Top + 1];
-    for (std::int32_t y = 0; y < FHeight; ++y) rowStarts[y + 1] += rowStarts[y];
-    for (std::size_t i = 0; i < count; ++i)
-      order[rowStarts[columns[i].Top]++] = static_cast<std::int32_t>(i);
-  }
-  FSorted = true;
-
-  std::int32_t* active = FActive.data();
-  std::int32_t* merged = FMerged.data();
-  std::size_t activeCount = 0, next = 0;
-  const std::ptrdiff_t stride = FWidth;
-  TActiveSummary summary;
-  std::int32_t y = 0;
-  for (;;) {
-    if (activeCount == 0) {
-      if (next == count) break;
-      y = columns[order[next]].Top;
-    }
-
-    // Those starting here join the ones still going, both lists in drawing order.
-    std::size_t joinEnd = next;
-    while (joinEnd < count && columns[order[joinEnd]].Top == y) ++joinEnd;
-    if (joinEnd != next) {
-      std::merge(active, active + activeCount, order + next, order + joinEnd, merged);
-      activeCount += joinEnd - next;
-      next = joinEnd;
-      std::swap(active, merged);
-      summary = Summarize(columns, active, activeCount, y);
-    }
-
-    // The rows from here up to the next change come out the same.
-    TColumn& first = columns[active[0]];
-    std::int32_t runEnd =
-        std::min(next < count ? columns[order[next]].Top : FHeight, summary.LowestBottom);
-    if (summary.SameRows) {
-      MoveTo(first, y);
-    } else {
-      for (std::size_t i = 0; i < activeCount; ++i) {
-        TColumn& c = columns[active[i]];
-        MoveTo(c, y);
-        runEnd = std::min(runEnd, MemberRow(c, y).NextChange);
-      }
-    }
-    const TMemberRow firstRow = MemberRow(first, y);
-    if (summary.SameRows) runEnd = std::min(runEnd, firstRow.NextChange);
-    // With the same rows, the member the sweep is in is the same for every column.
-    const std::uint32_t member = first.MemberBrush - first.FirstBrush;
-    const auto brushOf = [&](const TColumn& C) {
-      return brushes[summary.SameRows ? C.FirstBrush + member : C.MemberBrush];
-    };
-    const auto outlineOf = [&](const TColumn& C) {
-      return summary.SameRows ? firstRow.Outline : MemberRow(C, y).Outline;
-    };
-
-    // The outline rows of columns that share their rows and pen, such as one row of a grid's
-    // cells, are one run of the pen.
-    std::uint32_t* row = FPixels + y * stride;
-    if (summary.SameRows && summary.SamePen && summary.FilledOneSpan && firstRow.Outline) {
-      const TQuad pen(first.Pen);
-      for (std::int32_t fill = y; fill < runEnd; ++fill, row += stride)
-        FillPixels(row + summary.SpanFirst, summary.SpanLast - summary.SpanFirst, pen);
-    } else {
-      for (std::size_t i = 0; i < activeCount; ++i) {
-        const TColumn& c = columns[active[i]];
-        if (outlineOf(c))
-          FillPixels(row + c.Left, c.Right - c.Left, TQuad(c.Pen));
-        else if (c.Framed)
-          PaintFramedRow(row, c, brushOf(c));
-        else
-          PaintInsideRow(row, c, brushOf(c));
-      }
-      // Each row below is copied from the one above it, which the cache still holds.
-      for (std::int32_t copy = y + 1; copy < runEnd; ++copy) {
-        row += stride;
-        if (summary.FilledOneSpan) {
-          std::memcpy(row + summary.SpanFirst, row - stride + summary.SpanFirst,
-                      static_cast<std::size_t>(summary.SpanLast - summary.SpanFirst) * sizeof *row);
-          continue;
-        }
-        for (std::size_t i = 0; i < activeCount; ++i) {
-          const TColumn& c = columns[active[i]];
-          ForEachPaintedSpan(c, outlineOf(c), [&](std::int32_t First, std::int32_t Last) {
-            std::memcpy(row + First, row - stride + First,
-                        static_cast<std::size_t>(Last - First) * sizeof *row);
-          });
-        }
-      }
-    }
-
-    y = runEnd;
-    if (runEnd == summary.LowestBottom) {
-      activeCount = static_cast<std::size_t>(
-          std::remove_if(active, active + activeCount,
-                         [&](std::int32_t i) { return columns[i].Bottom <= runEnd; }) -
-          active);
-      if (activeCount != 0) summary = Summarize(columns, active, activeCount, y);
-    }
-  }
+  const std::int32_t* order = OrderByTop(count);
+  TSweep(FColumns.get(), FBrushes.get(), order, count, FActive.data(), FMerged.data(), FPixels,
+         FWidth, FHeight)
+      .Run();
 }

@@ -5,17 +5,10 @@
 #include <memory>
 #include <vector>
 
-// The rectangles drawn on one bitmap since its pixels were last needed, painted all at once
-// row by row. A repaint draws its cells column by column; painted as they come, each cell's
-// rows lie a whole bitmap row apart, which no cache or prefetcher helps with. Painted here,
-// the pixels are written once each, top to bottom, and rows that come out the same are
-// copied rather than painted again.
-//
-// A rectangle of the same shape and pen as the one drawn just before, stacked directly below
-// it, as the cells of a grid's column come, is kept as one more member of that one's column:
-// only its brush is stored. The members of a column are disjoint and were drawn one after
-// another, so painting the column as one rectangle at its place in the drawing order gives
-// the same pixels. A grid's repaint is then one record per column.
+// The rectangles drawn on one bitmap since its pixels were last needed. Add and AddCell take
+// rectangles already clipped to the bitmap and cost a few stores each; Paint paints them all,
+// as if one after another in the order they came, writing each pixel once, top to bottom.
+// Whoever reads the pixels calls Paint first.
 class TRectangleBatch {
  public:
   // One rectangle, clipped to the bitmap and not empty. Rows InnerTop..InnerBottom-1 are
@@ -91,6 +84,7 @@ class TRectangleBatch {
   void MakeRoomForMember();
   void MakeRoomForColumn();
   void PaintAll();
+  const std::int32_t* OrderByTop(std::size_t Count);
 
   std::uint32_t* FPixels;
   std::int32_t FWidth;
