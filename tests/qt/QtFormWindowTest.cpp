@@ -128,6 +128,18 @@ TEST_F(QtFormWindowTest, PressesOffTheImageWithoutTheLeftCaptureAreDropped) {
   EXPECT_EQ(ClickCount, 1);
 }
 
+// A hidden window hears nothing more of the pointer, the left button's release among them: the
+// capture ends when it goes, and a press beside the image once it is back is not the image's.
+TEST_F(QtFormWindowTest, HidingTheWindowEndsTheCapture) {
+  Press(Qt::LeftButton, {405, 255});
+  Widget->hide();
+  Widget->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+  Press(Qt::RightButton, {-8, 100});
+  EXPECT_EQ(Marked(), (TCellSet{{40, 24}}));
+  EXPECT_EQ(ClickCount, 1);
+}
+
 TEST_F(QtFormWindowTest, ASmallerWindowCutsTheImageOffAndMovesNothing) {
   Widget->resize(200, 150);
   QTest::qWait(1);
