@@ -1,0 +1,65 @@
+#include "tests/harness/Picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tests/harness/Constants.h"
+
+int DevicePixel(double Logical, double Ratio) {
+  return static_cast<int>(std::floor(Logical * Ratio));
+}
+
+TShot ExpectedAtRatio(const std::vector<std::uint32_t>& Picture, double Ratio) {
+  const int side = DevicePixel(ImageSize, Ratio);
+  TShot shot{side, side, {}};
+  shot.Pixels.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+  std::vector<int> source(static_cast<std::size_t>(side));
+  for (int d = 0; d < side; ++d)
+    source[static_cast<std::size_t>(d)] =
+        std::min(ImageSize - 1, static_cast<int>(std::floor((d + 0.5) / Ratio)));
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      shot.Pixels.push_back(Picture[static_cast<std::size_t>(
+          source[static_cast<std::size_t>(y)] * ImageSize + source[static_cast<std::size_t>(x)])]);
+  return shot;
+}
+
+std::vector<std::uint32_t> SampleImage(const TShot& Shot, double Ratio) {
+  std::vector<std::uint32_t> image;
+  image.reserve(static_cast<std::size_t>(ImageSize * ImageSize));
+  for (int y = 0; y < ImageSize; ++y)
+    for (int x = 0; x < ImageSize; ++x) {
+      const int dx = DevicePixel(x + 0.5, Ratio), dy = DevicePixel(y + 0.5, Ratio);
+      image.push_back(dx < Shot.Width && dy < Shot.Height ? Shot.At(dx, dy) : ~0u);
+    }
+  return image;
+}
+
+int WrongPixels(const TShot& Shot, const TShot& Expected) {
+  if (Shot.Width != Expected.Width || Shot.Height != Expected.Height)
+    return std::max(Shot.Width * Shot.Height, Expected.Width * Expected.Height);
+  int wrong = 0;
+  for (std::size_t i = 0; i < Shot.Pixels.size(); ++i)
+    if (Shot.Pixels[i] != Expected.Pixels[i]) ++wrong;
+  return wrong;
+}
+
+std::optional<TScreenPoint> FindPicture(const TShot& Shot,
+                                        const std::vector<std::uint32_t>& Picture, double Ratio) {
+  const TShot expected = ExpectedAtRatio(Picture, Ratio);
+  const int side = expected.Width;
+  if (Shot.Width < side || Shot.Height < side) return std::nullopt;
+  const auto matches = [&](int FromX, int FromY, int Rows) {
+    for (int y = 0; y < Rows; ++y)
+      for (int x = 0; x < side; ++x)
+        if (Shot.At(FromX + x, FromY + y) != expected.At(x, y)) return false;
+    return true;
+  };
+  for (int top = 0; top + side <= Shot.Height; ++top)
+    for (int left = 0; left + side <= Shot.Width; ++left)
+      // The first row rules out almost every place cheaply before the whole picture is compared.
+      if (Shot.At(left, top) == expected.At(0, 0) && matches(left, top, 1) &&
+          matches(left, top, side))
+        return TScreenPoint{left, top};
+  return std::nullopt;
+}
