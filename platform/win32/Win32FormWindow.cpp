@@ -7,6 +7,7 @@
 #include "platform/Form.h"
 #include "platform/win32/Win32Dpi.h"
 #include "platform/win32/Win32Translate.h"
+#include "platform/win32/Win32WorkArea.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ void TWin32FormWindow::Create() {
     Dpi = dpi;
     PlaceWindow();
   }
+  KeepInWorkArea(Window);
 }
 
 // A window the user closed is gone; showing the form again makes a new one.
