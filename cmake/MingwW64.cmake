@@ -1,10 +1,10 @@
-# Cross-compiles for 64-bit Windows with Debian's mingw-w64. The posix-thread compilers are
-# used because the win32-thread ones have no std::mutex or std::thread, which GoogleTest needs.
-# Test programs run under Wine when it is installed.
+# What the toolchain files mingw-w64-x86_64.cmake and mingw-w64-i686.cmake share, once they
+# have set CMAKE_SYSTEM_PROCESSOR and RASTERLINE_MINGW_TRIPLE: Debian's mingw-w64 compilers for
+# that target. The posix-thread compilers are used because the win32-thread ones have no
+# std::mutex or std::thread, which GoogleTest needs. Test programs run under Wine when it is
+# installed.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-set(RASTERLINE_MINGW_TRIPLE x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${RASTERLINE_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${RASTERLINE_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${RASTERLINE_MINGW_TRIPLE}-windres)
