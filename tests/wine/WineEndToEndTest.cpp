@@ -26,6 +26,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The program under test, the helper that reports Wine's client area and the prefix to copy:
+// the 64-bit build's, or where RASTERLINE_WINE_ARCH is win32, as in the 32-bit program's run,
+// the 32-bit build's, helper and prefix.
+bool ThirtyTwoBit() {
+  const char* arch = std::getenv("RASTERLINE_WINE_ARCH");
+  return arch && std::string(arch) == "win32";
+}
+const std::string WindowsExe =
+    ThirtyTwoBit() ? RASTERLINE_WINDOWS_EXE_I686 : RASTERLINE_WINDOWS_EXE;
+const std::string ClientAreaExe =
+    ThirtyTwoBit() ? RASTERLINE_CLIENT_AREA32_EXE : RASTERLINE_CLIENT_AREA_EXE;
+const std::string WineTemplate =
+    ThirtyTwoBit() ? RASTERLINE_WINE_TEMPLATE32 : RASTERLINE_WINE_TEMPLATE;
+
 // The program in a copy of the run's prefix under its own X server, its window found and the
 // empty grid painted. Where the image lies is read from the screen, not from frame metrics; a
 // window that does not show all of its image on the screen is looked at by its frame alone.
@@ -36,7 +50,7 @@ class TWineSession {
   explicit TWineSession(int Dpi = 96, int ScreenWidth = 1280, int ScreenHeight = 1024,
                         TLook Look = ImageShown)
       : FServer(ScreenWidth, ScreenHeight),
-        FPrefix(TWinePrefix::CopyOf(RASTERLINE_WINE_TEMPLATE)),
+        FPrefix(TWinePrefix::CopyOf(WineTemplate)),
         FClient(FServer.Display()) {
     if (Dpi != 96) {
       FPrefix->SetUserValue("Control Panel\\Desktop", "LogPixels", "REG_DWORD", std::to_string(Dpi),
@@ -45,7 +59,7 @@ class TWineSession {
       FPrefix->StopServer();
     }
     FPrefix->StartServer(FServer.Display());
-    FProgram = FPrefix->Start({RASTERLINE_WINDOWS_EXE}, FServer.Display());
+    FProgram = FPrefix->Start({WindowsExe}, FServer.Display());
     const std::optional<Window> window = FClient.WaitForWindow("Form1", 30s);
     if (!window) throw std::runtime_error("the window did not appear: " + FProgram->ErrorOutput());
     FWindow = *window;
@@ -125,8 +139,7 @@ struct TClientArea {
 };
 
 TClientArea ClientAreaOf(const TWineSession& Session) {
-  std::istringstream line(
-      Session.Prefix().Run({RASTERLINE_CLIENT_AREA_EXE}, Session.DisplayName()));
+  std::istringstream line(Session.Prefix().Run({ClientAreaExe}, Session.DisplayName()));
   std::string word, face;
   TClientArea client{};
   while (line >> word && word != "client") {
