@@ -29,6 +29,30 @@ std::optional<std::pair<int, int>> FindPicture(TXClient& Client, const TScreenRe
   return std::nullopt;
 }
 
+std::optional<std::pair<int, int>> FindSampledPicture(TXClient& Client, const TScreenRect& Area,
+                                                      const std::vector<std::uint32_t>& Picture,
+                                                      double Scale) {
+  const TScreenImage sampler(Client, 0, 0, Scale);
+  const int side = sampler.Device(ImageSize);
+  if (Area.Width < side || Area.Height < side) return std::nullopt;
+  const std::vector<std::uint32_t> screen = Client.Grab(Area);
+  const auto matches = [&](int FromX, int FromY, int Rows) {
+    for (int y = 0; y < Rows; ++y)
+      for (int x = 0; x < ImageSize; ++x) {
+        const auto [sx, sy] = sampler.ScreenPoint(x, y);
+        if (screen[static_cast<std::size_t>((FromY + sy) * Area.Width + FromX + sx)] !=
+            Picture[static_cast<std::size_t>(y * ImageSize + x)])
+          return false;
+      }
+    return true;
+  };
+  for (int top = 0; top + side <= Area.Height; ++top)
+    for (int left = 0; left + side <= Area.Width; ++left)
+      if (matches(left, top, 1) && matches(left, top, ImageSize))
+        return std::pair{Area.X + left, Area.Y + top};
+  return std::nullopt;
+}
+
 TScreenRect TScreenImage::Area() const { return {FX, FY, Device(ImageSize), Device(ImageSize)}; }
 
 std::vector<std::uint32_t> TScreenImage::Shown() {

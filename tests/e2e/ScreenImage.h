@@ -24,6 +24,12 @@ std::optional<std::pair<int, int>> FindPicture(TXClient& Client, const TScreenRe
                                                const std::vector<std::uint32_t>& Picture,
                                                int Scale = 1);
 
+// The same at any scale, whole or not, comparing only the middle device pixel of each picture
+// pixel, as TScreenImage reads them.
+std::optional<std::pair<int, int>> FindSampledPicture(TXClient& Client, const TScreenRect& Area,
+                                                      const std::vector<std::uint32_t>& Picture,
+                                                      double Scale);
+
 // The 500 x 500 image as a window shows it: its top-left device pixel on the screen and the
 // device pixels per image pixel.
 class TScreenImage {

@@ -102,3 +102,12 @@ TCommandResult RunCommand(const std::vector<std::string>& Arguments,
   }
   return result;
 }
+
+std::string Stacks(pid_t Pid) {
+  const std::string gdb = FindOnPath("gdb");
+  if (gdb.empty()) return "(gdb is not installed: no stacks)\n";
+  const TCommandResult stacks =
+      RunCommand({gdb, "-p", std::to_string(Pid), "-batch", "-ex", "thread apply all bt"}, {},
+                 std::chrono::seconds(60));
+  return "stacks:\n" + stacks.Output + stacks.Errors;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -23,3 +25,6 @@ struct TCommandResult {
 // running after Timeout is killed.
 TCommandResult RunCommand(const std::vector<std::string>& Arguments,
                           const TProcess::TEnvironment& Changes, std::chrono::milliseconds Timeout);
+
+// The stacks of a process's threads, where a debugger is at hand to tell them.
+std::string Stacks(pid_t Pid);

@@ -94,5 +94,9 @@ class TSway {
   int FPointerX = 0, FPointerY = 0;
 };
 
+// What a program under test is started with: this compositor's socket, a runtime folder of its
+// own, and nothing of the caller's desktop that would change Qt's theme, scaling or decorations.
+TProcess::TEnvironment ProgramEnvironment(const TSway& Sway);
+
 // The subtree of a sway tree node (a window) named Title with its content area, if any.
 std::optional<TBox> FindWindowIn(const TJson& Tree, const std::string& Title);

@@ -35,38 +35,6 @@ constexpr std::uint8_t Left = TRfbInput::Left, Middle = TRfbInput::Middle, Right
 // Where the pointer waits while the screen is read: it is drawn into screenshots.
 constexpr int ParkX = 4, ParkY = 4;
 
-// What the program is started with: this compositor's socket, a runtime folder of its own, and
-// nothing of the caller's desktop that would change Qt's theme, scaling or decorations.
-TProcess::TEnvironment ProgramEnvironment(const TSway& Sway) {
-  TProcess::TEnvironment environment{{"QT_QPA_PLATFORM", "wayland"},
-                                     {"WAYLAND_DISPLAY", Sway.WaylandSocket()},
-                                     {"XDG_RUNTIME_DIR", Sway.ClientRuntimeFolder()},
-                                     {"HOME", Sway.ClientRuntimeFolder()}};
-  for (const char* name : {"DISPLAY",
-                           "WAYLAND_SOCKET",
-                           "XDG_CONFIG_HOME",
-                           "XDG_DATA_HOME",
-                           "XDG_CACHE_HOME",
-                           "XDG_SESSION_TYPE",
-                           "XDG_CURRENT_DESKTOP",
-                           "DESKTOP_SESSION",
-                           "QT_QPA_PLATFORMTHEME",
-                           "QT_STYLE_OVERRIDE",
-                           "QT_SCALE_FACTOR",
-                           "QT_ENABLE_HIGHDPI_SCALING",
-                           "QT_AUTO_SCREEN_SCALE_FACTOR",
-                           "QT_SCREEN_SCALE_FACTORS",
-                           "QT_WAYLAND_DECORATION",
-                           "QT_WAYLAND_DISABLE_WINDOWDECORATION",
-                           "QT_WAYLAND_SHELL_INTEGRATION",
-                           "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION",
-                           "QT_WAYLAND_FORCE_DPI",
-                           "XCURSOR_THEME",
-                           "XCURSOR_SIZE"})
-    environment.push_back({name, std::nullopt});
-  return environment;
-}
-
 // Full stacks at the program's end, so that the built-in suppressions can tell Qt's leaks from
 // the program's: with fast unwinding some of Qt's stacks are too short to match.
 TProcess::TEnvironment LeakCheckEnvironment() {
@@ -363,15 +331,6 @@ TEST(Scale, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel) {
   const std::vector<std::uint32_t> picture = GridPicture({{0, 49}, {1, 48}});
   EXPECT_TRUE(session.WaitForPicture(picture, 10s))
       << session.Mismatch(picture) << session.Program().ErrorOutput();
-}
-
-// The stacks of a process's threads, where a debugger is at hand to tell them.
-std::string Stacks(pid_t Pid) {
-  const std::string gdb = FindOnPath("gdb");
-  if (gdb.empty()) return "(gdb is not installed: no stacks)\n";
-  const TCommandResult stacks =
-      RunCommand({gdb, "-p", std::to_string(Pid), "-batch", "-ex", "thread apply all bt"}, {}, 60s);
-  return "stacks:\n" + stacks.Output + stacks.Errors;
 }
 
 // Closing the window through the compositor ends the program by itself, with success, and

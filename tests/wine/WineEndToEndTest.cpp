@@ -26,13 +26,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The program under test, the helper that reports Wine's client area and the prefix to copy:
+// the 64-bit build's, or where RASTERLINE_WINE_ARCH is win32, as in the 32-bit program's run,
+// the 32-bit build's, helper and prefix.
+bool ThirtyTwoBit() {
+  const char* arch = std::getenv("RASTERLINE_WINE_ARCH");
+  return arch && std::string(arch) == "win32";
+}
+const std::string WindowsExe =
+    ThirtyTwoBit() ? RASTERLINE_WINDOWS_EXE_I686 : RASTERLINE_WINDOWS_EXE;
+const std::string ClientAreaExe =
+    ThirtyTwoBit() ? RASTERLINE_CLIENT_AREA32_EXE : RASTERLINE_CLIENT_AREA_EXE;
+const std::string WineTemplate =
+    ThirtyTwoBit() ? RASTERLINE_WINE_TEMPLATE32 : RASTERLINE_WINE_TEMPLATE;
+
 // The program in a copy of the run's prefix under its own X server, its window found and the
-// empty grid painted. Where the image lies is read from the screen, not from frame metrics.
+// empty grid painted. Where the image lies is read from the screen, not from frame metrics; a
+// window that does not show all of its image on the screen is looked at by its frame alone.
 class TWineSession {
  public:
-  explicit TWineSession(int Dpi = 96, int ScreenWidth = 1280, int ScreenHeight = 1024)
+  enum TLook { ImageShown, FrameOnly };
+
+  explicit TWineSession(int Dpi = 96, int ScreenWidth = 1280, int ScreenHeight = 1024,
+                        TLook Look = ImageShown)
       : FServer(ScreenWidth, ScreenHeight),
-        FPrefix(TWinePrefix::CopyOf(RASTERLINE_WINE_TEMPLATE)),
+        FPrefix(TWinePrefix::CopyOf(WineTemplate)),
         FClient(FServer.Display()) {
     if (Dpi != 96) {
       FPrefix->SetUserValue("Control Panel\\Desktop", "LogPixels", "REG_DWORD", std::to_string(Dpi),
@@ -41,17 +59,21 @@ class TWineSession {
       FPrefix->StopServer();
     }
     FPrefix->StartServer(FServer.Display());
-    FProgram = FPrefix->Start({RASTERLINE_WINDOWS_EXE}, FServer.Display());
+    FProgram = FPrefix->Start({WindowsExe}, FServer.Display());
     const std::optional<Window> window = FClient.WaitForWindow("Form1", 30s);
     if (!window) throw std::runtime_error("the window did not appear: " + FProgram->ErrorOutput());
     FWindow = *window;
     FFrame = FClient.Geometry(FWindow);
-    const int scale = Dpi / 96;
+    if (Look == FrameOnly) return;
+    const double scale = Dpi / 96.0;
     const std::vector<std::uint32_t> empty = GridPicture({});
+    const auto find = [&] {
+      if (Dpi % 96 == 0) return FindPicture(FClient, FFrame, empty, Dpi / 96);
+      return FindSampledPicture(FClient, FFrame, empty, scale);
+    };
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     std::optional<std::pair<int, int>> image;
-    while (!(image = FindPicture(FClient, FFrame, empty, scale)) &&
-           std::chrono::steady_clock::now() < deadline)
+    while (!(image = find()) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(20ms);
     if (!image)
       throw std::runtime_error("the empty grid was not painted: " + FProgram->ErrorOutput());
@@ -117,8 +139,7 @@ struct TClientArea {
 };
 
 TClientArea ClientAreaOf(const TWineSession& Session) {
-  std::istringstream line(
-      Session.Prefix().Run({RASTERLINE_CLIENT_AREA_EXE}, Session.DisplayName()));
+  std::istringstream line(Session.Prefix().Run({ClientAreaExe}, Session.DisplayName()));
   std::string word, face;
   TClientArea client{};
   while (line >> word && word != "client") {
@@ -165,6 +186,57 @@ TEST(WineHighDpi, At192DpiEachCellIsACrispBlockAndPressesLand) {
   ASSERT_TRUE(session.Image().WaitFor(expected, 10s)) << session.Program().ErrorOutput();
   // Every device pixel, not just the middle of each block: 20 x 20 blocks, 2-pixel outlines.
   EXPECT_EQ(session.Image().WrongDevicePixels(expected), 0);
+}
+
+// Where the window opens at a resolution and on a screen of a laptop or monitor. Under Wine with
+// no window manager the work area is the whole screen.
+struct TWorkAreaCase {
+  const char* Name;
+  int Dpi, ScreenWidth, ScreenHeight;
+  TScreenRect Frame;
+};
+
+void PrintTo(const TWorkAreaCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
+
+class WineWorkArea : public testing::TestWithParam<TWorkAreaCase> {};
+
+// The designed place scaled to the resolution, moved up and left just enough to fit the work
+// area, its scaled size unchanged; where it fits, exactly the designed place. Every cell can then
+// be pressed, those of the bottom row among them.
+TEST_P(WineWorkArea, TheWindowFitsItsScreenAndTheBottomRowTakesPresses) {
+  const TWorkAreaCase& c = GetParam();
+  TWineSession session(c.Dpi, c.ScreenWidth, c.ScreenHeight);
+  EXPECT_EQ(session.Frame(), c.Frame);
+  const TScreenRect image = session.Image().Area();
+  EXPECT_LE(image.Y + image.Height, c.ScreenHeight);
+  session.Image().Click(25, 495, Left);
+  session.Image().Click(475, 495, Right);
+  const std::vector<std::uint32_t> expected = GridPicture(Row(2, 47, 0));
+  EXPECT_TRUE(session.Image().WaitFor(expected, 10s)) << session.Program().ErrorOutput();
+}
+
+// The scaled sizes: each edge of the designed bounds (192, 112) - (727, 671) scaled on its own.
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WineWorkArea,
+    testing::Values(
+        // 175 % on a 1920 x 1080 laptop: 937 x 979 at (336, 196) would end 95 pixels below.
+        TWorkAreaCase{"Dpi168On1920x1080", 168, 1920, 1080, {336, 101, 937, 979}},
+        // 125 % on 1366 x 768: 669 x 699 at (240, 140) would end 71 pixels below.
+        TWorkAreaCase{"Dpi120On1366x768", 120, 1366, 768, {240, 69, 669, 699}},
+        // The same laptop's screen turned upright: 193 pixels too far right.
+        TWorkAreaCase{"Dpi168On1080x1920", 168, 1080, 1920, {143, 196, 937, 979}},
+        // 96 dpi fits even a small screen, at exactly the designed place and size.
+        TWorkAreaCase{"Dpi96On1024x768", 96, 1024, 768, {192, 112, 535, 559}}),
+    [](const testing::TestParamInfo<TWorkAreaCase>& p) { return std::string(p.param.Name); });
+
+// A window taller than the screen goes up no further than the screen's top, on a 1024 x 600
+// netbook at 125 %. Its height is not the program's to keep here: the system cuts any window to
+// its largest tracking size, the screen and the frame, when it is made.
+TEST(WineWorkAreaTooSmall, TheWindowStopsAtTheTopLeftCorner) {
+  TWineSession session(120, 1024, 600, TWineSession::FrameOnly);
+  EXPECT_EQ(session.Frame().X, 240);
+  EXPECT_EQ(session.Frame().Y, 0);
+  EXPECT_EQ(session.Frame().Width, 669);
 }
 
 // Checks that the program ends by itself with status 0 when its window is closed.

@@ -34,8 +34,10 @@ const char* const CopyMark = "-case-";
 }  // namespace
 
 TProcess::TEnvironment TWinePrefix::Environment(const std::string& DisplayName) const {
+  const std::optional<std::string> arch =
+      FArch.empty() ? std::nullopt : std::optional<std::string>(FArch);
   return {{"DISPLAY", DisplayName}, {"WAYLAND_DISPLAY", std::nullopt},
-          {"WINEPREFIX", FFolder},  {"WINEARCH", "win64"},
+          {"WINEPREFIX", FFolder},  {"WINEARCH", arch},
           {"WINEDEBUG", "-all"},    {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
 }
 
@@ -72,10 +74,10 @@ void TWinePrefix::StopServer() const {
   wait.Wait(std::chrono::seconds(30));
 }
 
-void TWinePrefix::Make(const std::string& Folder) {
+void TWinePrefix::Make(const std::string& Folder, const std::string& Arch) {
   if (fs::exists(Folder)) throw std::runtime_error(Folder + " exists already");
   fs::create_directories(Folder);
-  TWinePrefix prefix(fs::absolute(Folder).string(), false);
+  TWinePrefix prefix(fs::absolute(Folder).string(), false, Arch);
   // Wine's services must meet a display when they start, or windows opened later fail.
   TXvfb server(1024, 768);
   RunToEnd({Program("wineboot"), "-i"}, prefix.Environment(server.Display()),

@@ -7,14 +7,15 @@
 #include "tests/wine/WinePrefix.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "make") != 0 && std::strcmp(argv[1], "remove") != 0)) {
-    std::fprintf(stderr, "usage: %s make|remove FOLDER\n", argv[0]);
+  const bool make = argc >= 3 && std::strcmp(argv[1], "make") == 0;
+  if (!(make && argc <= 4) && !(argc == 3 && std::strcmp(argv[1], "remove") == 0)) {
+    std::fprintf(stderr, "usage: %s make FOLDER [win64|win32] | remove FOLDER\n", argv[0]);
     return 2;
   }
   try {
-    if (std::strcmp(argv[1], "make") == 0) {
+    if (make) {
       TWinePrefix::Remove(argv[2]);
-      TWinePrefix::Make(argv[2]);
+      TWinePrefix::Make(argv[2], argc == 4 ? argv[3] : "win64");
     } else {
       TWinePrefix::Remove(argv[2]);
     }
