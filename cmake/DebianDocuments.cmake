@@ -1,7 +1,21 @@
 # Run by cpack once the files are staged, to make them what Debian expects of a package: the
 # copyright file in the machine-readable format with the project's licence and the changelog
 # under usr/share/doc/<package>, manual pages compressed, programs stripped. A plain
-# `cmake --install` leaves all of this alone.
+# `cmake --install` leaves all of this alone. It also dates the package by its source.
+# cpack writes every file, and the archives around them, with the time SOURCE_DATE_EPOCH gives,
+# where it is set, rather than the time of packing: the time of the last commit, unless the
+# caller set one.
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY "${CPACK_RASTERLINE_SOURCE_DIR}"
+                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE dated
+                  ERROR_QUIET)
+  if(dated EQUAL 0 AND epoch MATCHES "^[0-9]+$")
+    set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+  else()
+    message(WARNING "no commit to date the package by: it carries the time of packing")
+  endif()
+endif()
+
 set(doc "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/share/doc/${CPACK_PACKAGE_NAME}")
 file(MAKE_DIRECTORY "${doc}")
 

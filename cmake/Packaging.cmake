@@ -30,6 +30,9 @@ of 50 by 50 cells. Press any mouse button over one cell to start a line, and
 over another cell to end it: both cells and every cell that Bresenham's
 integer walk visits between them turn black. Marks only accumulate.")
 
+# The package's dates are those of the last commit, so that the same commit packs to the same
+# bytes (see cmake/DebianDocuments.cmake).
+set(CPACK_RASTERLINE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_RASTERLINE_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
 set(CPACK_RASTERLINE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianDocuments.cmake)

@@ -7,6 +7,8 @@ if(RASTERLINE_SANITIZE)
                                 -fno-omit-frame-pointer)
   target_compile_options(rasterline_sanitizers INTERFACE ${rasterline_sanitize_flags})
   target_link_options(rasterline_sanitizers INTERFACE ${rasterline_sanitize_flags})
+  # Code that ends the process itself runs the leak check first.
+  target_compile_definitions(rasterline_sanitizers INTERFACE RASTERLINE_SANITIZE)
   # The leak check's suppressions (sanitizers/) go into each executable itself, not into the
   # libraries it links, which would each carry a copy.
   target_sources(rasterline_sanitizers INTERFACE

@@ -1,25 +1,4 @@
-# Cross-compiles for 64-bit Windows with Debian's mingw-w64. The posix-thread compilers are
-# used because the win32-thread ones have no std::mutex or std::thread, which GoogleTest needs.
-# Test programs run under Wine when it is installed.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiles for 64-bit Windows with Debian's mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(RASTERLINE_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${RASTERLINE_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${RASTERLINE_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${RASTERLINE_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${RASTERLINE_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-find_program(RASTERLINE_WINE NAMES wine)
-if(RASTERLINE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${RASTERLINE_WINE})
-endif()
-
-# Every program is linked statically, the test programs too: they then run under Wine, or on
-# Windows, with no runtime libraries of the compiler beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+include(${CMAKE_CURRENT_LIST_DIR}/MingwW64.cmake)

@@ -17,6 +17,10 @@
 #include "platform/qt/QtFormWindow.h"
 #include "platform/qt/QtTranslate.h"
 
+#ifdef RASTERLINE_SANITIZE
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern const std::string_view WindowIcon16, WindowIcon24, WindowIcon32, WindowIcon48, WindowIcon64,
     WindowIcon128;
 
@@ -64,9 +68,32 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+// Ends the process at once, without destroying the application object. On Wayland that
+// teardown can hang for ever: Qt 6.4's Wayland event thread (EventThread in
+// qwaylanddisplay.cpp) may leave run() with a read prepared for it by the main thread and never
+// cancelled, when stop() comes before the thread was scheduled, and ~QWaylandDisplay then waits
+// for that thread, which is stuck in wl_display_read_events behind the dangling reader. The
+// program keeps nothing that needs saving, so skipping the teardown loses nothing.
+[[noreturn]] void EndProcessNow(int ExitCode) {
+  std::fflush(nullptr);
+#ifdef RASTERLINE_SANITIZE
+  // _Exit skips the exit-time leak check; a leak must still be reported and fail.
+  __lsan_do_leak_check();
+#endif
+  std::_Exit(ExitCode);
+}
+
 class TQtWindowSystem final : public TWindowSystem {
  public:
-  ~TQtWindowSystem() override { SetSystemColorResolver(nullptr); }
+  ~TQtWindowSystem() override {
+    SetSystemColorResolver(nullptr);
+    // The forms' windows are gone by now; the application object would go next. A build with
+    // RASTERLINE_WAYLAND_QUICK_EXIT off tears down in full, for counting the hangs it has.
+#ifndef RASTERLINE_WAYLAND_FULL_TEARDOWN
+    if (FOwnedApplication && FLoopEnded && QGuiApplication::platformName().startsWith("wayland"))
+      EndProcessNow(FExitCode);
+#endif
+  }
 
   void Initialize() override {
     if (!QApplication::instance()) {
@@ -94,7 +121,11 @@ class TQtWindowSystem final : public TWindowSystem {
     return std::make_unique<TQtFormWindow>(Form);
   }
 
-  int Run(TWindowForm&) override { return QApplication::exec(); }
+  int Run(TWindowForm&) override {
+    FExitCode = QApplication::exec();
+    FLoopEnded = true;
+    return FExitCode;
+  }
 
  private:
   // The program takes no arguments; Qt is given its name alone.
@@ -102,6 +133,8 @@ class TQtWindowSystem final : public TWindowSystem {
   static inline char* Arguments[] = {ProgramName, nullptr};
   static inline int ArgumentCount = 1;
   std::unique_ptr<QApplication> FOwnedApplication;
+  bool FLoopEnded = false;
+  int FExitCode = 0;
 };
 
 }  // namespace

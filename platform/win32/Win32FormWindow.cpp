@@ -6,6 +6,7 @@
 #include "platform/Graphics.h"
 #include "platform/win32/Win32Dpi.h"
 #include "platform/win32/Win32Translate.h"
+#include "platform/win32/Win32WorkArea.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void TWin32FormWindow::Create() {
     FDpi = dpi;
     PlaceWindow();
   }
+  KeepInWorkArea(FWindow);
   FForm.DeviceRatioChanged(static_cast<double>(FDpi) / USER_DEFAULT_SCREEN_DPI);
   ReportClientSize();
 }

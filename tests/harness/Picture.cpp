@@ -46,20 +46,37 @@ int WrongPixels(const TShot& Shot, const TShot& Expected) {
 
 std::optional<TScreenPoint> FindPicture(const TShot& Shot,
                                         const std::vector<std::uint32_t>& Picture, double Ratio) {
-  const TShot expected = ExpectedAtRatio(Picture, Ratio);
-  const int side = expected.Width;
+  const int side = DevicePixel(ImageSize, Ratio);
   if (Shot.Width < side || Shot.Height < side) return std::nullopt;
+  // At a whole ratio every device pixel is known, and only that tells the image's place from
+  // one a device pixel beside it, which shows the same middles.
+  if (Ratio == std::floor(Ratio)) {
+    const TShot expected = ExpectedAtRatio(Picture, Ratio);
+    for (int top = 0; top + side <= Shot.Height; ++top)
+      for (int left = 0; left + side <= Shot.Width; ++left) {
+        bool same = true;
+        for (int y = 0; y < side && same; ++y)
+          for (int x = 0; x < side && same; ++x)
+            same = Shot.At(left + x, top + y) == expected.At(x, y);
+        if (same) return TScreenPoint{left, top};
+      }
+    return std::nullopt;
+  }
+  std::vector<int> middle(static_cast<std::size_t>(ImageSize));
+  for (int i = 0; i < ImageSize; ++i)
+    middle[static_cast<std::size_t>(i)] = DevicePixel(i + 0.5, Ratio);
   const auto matches = [&](int FromX, int FromY, int Rows) {
     for (int y = 0; y < Rows; ++y)
-      for (int x = 0; x < side; ++x)
-        if (Shot.At(FromX + x, FromY + y) != expected.At(x, y)) return false;
+      for (int x = 0; x < ImageSize; ++x)
+        if (Shot.At(FromX + middle[static_cast<std::size_t>(x)],
+                    FromY + middle[static_cast<std::size_t>(y)]) !=
+            Picture[static_cast<std::size_t>(y * ImageSize + x)])
+          return false;
     return true;
   };
   for (int top = 0; top + side <= Shot.Height; ++top)
     for (int left = 0; left + side <= Shot.Width; ++left)
       // The first row rules out almost every place cheaply before the whole picture is compared.
-      if (Shot.At(left, top) == expected.At(0, 0) && matches(left, top, 1) &&
-          matches(left, top, side))
-        return TScreenPoint{left, top};
+      if (matches(left, top, 1) && matches(left, top, ImageSize)) return TScreenPoint{left, top};
   return std::nullopt;
 }

@@ -28,6 +28,8 @@ std::vector<std::uint32_t> SampleImage(const TShot& Shot, double Ratio);
 int WrongPixels(const TShot& Shot, const TShot& Expected);
 
 // The top-left of the first place in Shot, scanning row by row, that shows Picture at this
-// ratio, relative to the shot's own top-left.
+// ratio, relative to the shot's own top-left: every device pixel compared at a whole ratio, and
+// at a fractional one the middle device pixel of each image pixel, which finds the first of
+// the places a device pixel apart that show the same middles.
 std::optional<TScreenPoint> FindPicture(const TShot& Shot,
                                         const std::vector<std::uint32_t>& Picture, double Ratio);

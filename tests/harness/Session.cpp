@@ -35,12 +35,14 @@ TSession::TSession(std::unique_ptr<TDriver> Driver) : FDriver(std::move(Driver))
   const TScreenRect area = frame ? *frame : FDriver->ClientArea();
   const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
   for (;;) {
-    if (const std::optional<TScreenPoint> found = FindPicture(FDriver->Grab(area), empty, FRatio)) {
+    FLastShot = FDriver->Grab(area);
+    if (const std::optional<TScreenPoint> found = FindPicture(FLastShot, empty, FRatio)) {
       FOrigin = {area.X + found->X, area.Y + found->Y};
       return;
     }
     if (std::chrono::steady_clock::now() >= deadline)
-      throw std::runtime_error("the empty grid was not painted:\n" + Log());
+      throw std::runtime_error("the empty grid was not painted; the window is in " +
+                               SaveLastShot() + "\n" + Log());
     std::this_thread::sleep_for(20ms);
   }
 }
@@ -153,12 +155,16 @@ std::string TSession::Mismatch(const std::vector<std::uint32_t>& Picture) const 
       if (FLastShot.At(x, y) != expected.At(x, y) && wrong++ < 5)
         text << "device pixel (" << x << ", " << y << ") is " << std::hex << FLastShot.At(x, y)
              << ", not " << expected.At(x, y) << std::dec << "\n";
+  text << wrong << " device pixels differ; the shot is in " << SaveLastShot() << "\n";
+  return text.str();
+}
+
+std::string TSession::SaveLastShot() const {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "start";
   for (char& c : name)
     if (c == '/') c = '.';
   const std::string path = "e2e-" + name + ".png";
   WritePng(path, FLastShot.Width, FLastShot.Height, FLastShot.Pixels);
-  text << wrong << " device pixels differ; the shot is in " << path << "\n";
-  return text.str();
+  return path;
 }

@@ -54,6 +54,8 @@ class TSession {
 
  private:
   TShot GrabImage();
+  // Saves the last shot beside the test, named after it, and returns its path.
+  std::string SaveLastShot() const;
 
   std::unique_ptr<TDriver> FDriver;
   double FRatio = 1;

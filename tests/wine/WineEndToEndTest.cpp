@@ -1,9 +1,14 @@
-// The Windows program under Wine in a real X server: the shared checks through the Wine
-// driver, and the cases only Windows has. Each case has its own Xvfb and its own copy of the
-// run's Wine prefix, so its own Wine server: the cases share nothing and run in parallel.
+// The Windows program under Wine in a real X server, the 64-bit or the 32-bit one as the build
+// says: the shared checks through the Wine driver, and the cases only Windows has. Each case has
+// its own Xvfb and its own copy of the run's Wine prefix, so its own Wine server: the cases share
+// nothing and run in parallel.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "tests/harness/Cases.h"
@@ -11,6 +16,8 @@
 #include "tests/harness/wine/WineDriver.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct TWineSession {
   explicit TWineSession(TWineDriver::TOptions Options = {})
@@ -57,6 +64,61 @@ TEST(WineLayout, GeometryCaptionImagePlaceAndFace) {
 TEST(WineHighDpi, At192DpiEachCellIsACrispBlockAndPressesLand) {
   TWineSession wine({.Dpi = 192, .ScreenWidth = 1600, .ScreenHeight = 1400});
   ExpectCrispBlocks(wine.Session);
+}
+
+// Where the window opens at a resolution and on a screen of a laptop or monitor. Under Wine with
+// no window manager the work area is the whole screen.
+struct TWorkAreaCase {
+  const char* Name;
+  int Dpi, ScreenWidth, ScreenHeight;
+  TScreenRect Frame;
+};
+
+void PrintTo(const TWorkAreaCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
+
+class WineWorkArea : public testing::TestWithParam<TWorkAreaCase> {};
+
+// The designed place scaled to the resolution, moved up and left just enough to fit the work
+// area, its scaled size unchanged; where it fits, exactly the designed place. Every cell can then
+// be pressed, those of the bottom row among them.
+TEST_P(WineWorkArea, TheWindowFitsItsScreenAndTheBottomRowTakesPresses) {
+  const TWorkAreaCase& c = GetParam();
+  TWineSession wine({.Dpi = c.Dpi, .ScreenWidth = c.ScreenWidth, .ScreenHeight = c.ScreenHeight});
+  EXPECT_EQ(wine.Driver->Frame(), c.Frame);
+  const TScreenRect image = wine.Session.ImageArea();
+  EXPECT_LE(image.Y + image.Height, c.ScreenHeight);
+  wine.Session.Click(25, 495, Left);
+  wine.Session.Click(475, 495, Right);
+  EXPECT_TRUE(wine.Session.WaitForPicture(Row(2, 47, 0), 10s)) << wine.Session.Log();
+}
+
+// The scaled sizes: each edge of the designed bounds (192, 112) - (727, 671) scaled on its own.
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WineWorkArea,
+    testing::Values(
+        // 175 % on a 1920 x 1080 laptop: 937 x 979 at (336, 196) would end 95 pixels below.
+        TWorkAreaCase{"Dpi168On1920x1080", 168, 1920, 1080, {336, 101, 937, 979}},
+        // 125 % on 1366 x 768: 669 x 699 at (240, 140) would end 71 pixels below.
+        TWorkAreaCase{"Dpi120On1366x768", 120, 1366, 768, {240, 69, 669, 699}},
+        // The same laptop's screen turned upright: 193 pixels too far right.
+        TWorkAreaCase{"Dpi168On1080x1920", 168, 1080, 1920, {143, 196, 937, 979}},
+        // 96 dpi fits even a small screen, at exactly the designed place and size.
+        TWorkAreaCase{"Dpi96On1024x768", 96, 1024, 768, {192, 112, 535, 559}}),
+    [](const testing::TestParamInfo<TWorkAreaCase>& p) { return std::string(p.param.Name); });
+
+// A window taller than the screen goes up no further than the screen's top, on a 1024 x 600
+// netbook at 125 %. Its height is not the program's to keep here: the system cuts any window to
+// its largest tracking size, the screen and the frame, when it is made. The image does not show
+// whole, so only the driver is started: no session looks for it.
+TEST(WineWorkAreaTooSmall, TheWindowStopsAtTheTopLeftCorner) {
+  TWineDriver driver(RASTERLINE_WINDOWS_EXE, RASTERLINE_WINE_TEMPLATE, RASTERLINE_CLIENT_AREA_EXE,
+                     {.Dpi = 120, .ScreenWidth = 1024, .ScreenHeight = 600});
+  driver.Start();
+  const std::optional<TScreenRect> frame = driver.Frame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->X, 240);
+  EXPECT_EQ(frame->Y, 0);
+  EXPECT_EQ(frame->Width, 669);
 }
 
 TEST(WineLifetime, ClosingTheWindowEndsTheProgramWithStatusZero) {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/harness/QtEnvironment.h"
 #include "tests/harness/wayland/Ppm.h"
 
 namespace {
@@ -206,4 +207,13 @@ std::string TSway::Log() const {
   if (FSway) log += "sway:\n" + FSway->ErrorOutput();
   if (FVnc) log += "wayvnc:\n" + FVnc->ErrorOutput();
   return log;
+}
+
+TEnvironment ProgramEnvironment(const TSway& Sway) {
+  TEnvironment environment = QtProgramEnvironment();
+  environment.insert(environment.end(), {{"QT_QPA_PLATFORM", "wayland"},
+                                         {"WAYLAND_DISPLAY", Sway.WaylandSocket()},
+                                         {"XDG_RUNTIME_DIR", Sway.ClientRuntimeFolder()},
+                                         {"HOME", Sway.ClientRuntimeFolder()}});
+  return environment;
 }

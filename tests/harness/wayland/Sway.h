@@ -70,5 +70,9 @@ class TSway {
   std::unique_ptr<TRfbInput> FInput;
 };
 
+// What a program under test is started with: this compositor's socket, a runtime folder of its
+// own, and nothing of the caller's desktop that would change Qt's theme, scaling or decorations.
+TEnvironment ProgramEnvironment(const TSway& Sway);
+
 // The subtree of a sway tree node (a window) named Title with its content area, if any.
 std::optional<TBox> FindWindowIn(const nlohmann::json& Tree, const std::string& Title);

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "tests/harness/Constants.h"
-#include "tests/harness/QtEnvironment.h"
 
 namespace {
 
@@ -28,11 +27,7 @@ void TWaylandDriver::Start() {
   // The pointer starts wherever the compositor puts it; move it somewhere known, away from
   // where windows open.
   MoveTo(Park);
-  TEnvironment environment = QtProgramEnvironment();
-  environment.insert(environment.end(), {{"QT_QPA_PLATFORM", "wayland"},
-                                         {"WAYLAND_DISPLAY", FSway->WaylandSocket()},
-                                         {"XDG_RUNTIME_DIR", FSway->ClientRuntimeFolder()},
-                                         {"HOME", FSway->ClientRuntimeFolder()}});
+  TEnvironment environment = ProgramEnvironment(*FSway);
   if (FOptions.FullLeakStacks) {
     const char* given = std::getenv("LSAN_OPTIONS");
     const std::string options = given && *given ? std::string(given) + ":" : std::string();

@@ -28,8 +28,10 @@ const char* const CopyMark = "-case-";
 }  // namespace
 
 TEnvironment TWinePrefix::Environment(const std::string& DisplayName) const {
+  const std::optional<std::string> arch =
+      FArch.empty() ? std::nullopt : std::optional<std::string>(FArch);
   return {{"DISPLAY", DisplayName}, {"WAYLAND_DISPLAY", std::nullopt},
-          {"WINEPREFIX", FFolder},  {"WINEARCH", "win64"},
+          {"WINEPREFIX", FFolder},  {"WINEARCH", arch},
           {"WINEDEBUG", "-all"},    {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
 }
 
@@ -67,10 +69,10 @@ void TWinePrefix::StopServer() const {
   wait.Wait(std::chrono::seconds(30));
 }
 
-void TWinePrefix::Make(const std::string& Folder) {
+void TWinePrefix::Make(const std::string& Folder, const std::string& Arch) {
   if (fs::exists(Folder)) throw std::runtime_error(Folder + " exists already");
   fs::create_directories(Folder);
-  TWinePrefix prefix(fs::absolute(Folder).string(), false);
+  TWinePrefix prefix(fs::absolute(Folder).string(), false, Arch);
   // Wine's services must meet a display when they start, or windows opened later fail.
   TXvfb server(1024, 768);
   RunToEnd({RequiredProgram("wineboot"), "-i"}, prefix.Environment(server.Display()),
@@ -98,8 +100,9 @@ void TWinePrefix::Remove(const std::string& Folder) {
   }
 }
 
-std::unique_ptr<TWinePrefix> TWinePrefix::Fresh(const std::string& Folder) {
-  Make(Folder);
+std::unique_ptr<TWinePrefix> TWinePrefix::Fresh(const std::string& Folder,
+                                                const std::string& Arch) {
+  Make(Folder, Arch);
   return std::unique_ptr<TWinePrefix>(new TWinePrefix(fs::absolute(Folder).string(), true));
 }
 

@@ -7,23 +7,25 @@
 
 #include "tests/harness/Process.h"
 
-// A 64-bit Wine prefix in a folder of its own, with its own Wine server. Wine keys its server
-// by the prefix folder, so a copy of a prefix is a second, independent Windows: its registry,
-// its services and the X display they talk to are its own. The end-to-end cases each run in a
-// copy of one prefix made per test run, which lets them run in parallel, each in its own Xvfb.
+// A Wine prefix, 64-bit or 32-bit, in a folder of its own, with its own Wine server. Wine keys its
+// server by the prefix folder, so a copy of a prefix is a second, independent Windows: its
+// registry, its services and the X display they talk to are its own. The end-to-end cases each run
+// in a copy of one prefix made per test run, which lets them run in parallel, each in its own Xvfb.
 class TWinePrefix {
  public:
   // Makes a fresh prefix in Folder, which must not exist, under an X server of its own: Wine's
   // fonts in its Fonts folder, so that captions and caption buttons draw as on Windows, and
   // unmanaged top-level windows, so that Wine draws their frames itself and the X window is the
   // whole window at its own position. Takes a little under half a minute.
-  static void Make(const std::string& Folder);
+  // Arch is Wine's name for the prefix's width: win64, or win32 for 32-bit programs only.
+  static void Make(const std::string& Folder, const std::string& Arch = "win64");
   // Stops the servers of the prefix in Folder and of every copy of it left behind, and
   // removes them all.
   static void Remove(const std::string& Folder);
 
   // A fresh prefix made in Folder as Make makes it, removed with the object.
-  static std::unique_ptr<TWinePrefix> Fresh(const std::string& Folder);
+  static std::unique_ptr<TWinePrefix> Fresh(const std::string& Folder,
+                                            const std::string& Arch = "win64");
   // A copy of the prefix made in Folder, in a new folder beside it, removed with the object.
   // Files under drive_c are hard links (nothing writes to them in place); the registry and the
   // rest are real copies, because the copy's own server rewrites them.
@@ -35,7 +37,7 @@ class TWinePrefix {
 
   const std::string& Folder() const { return FFolder; }
   // What a Wine program in this prefix is started with: this X display and quiet Wine, with no
-  // offer to install its .NET and HTML runtimes.
+  // offer to install its .NET and HTML runtimes. An existing prefix knows its own width.
   TEnvironment Environment(const std::string& DisplayName) const;
 
   // Starts `wine Arguments...` in this prefix.
@@ -57,8 +59,11 @@ class TWinePrefix {
   void StopServer() const;
 
  private:
-  TWinePrefix(std::string Folder, bool Owned) : FFolder(std::move(Folder)), FOwned(Owned) {}
+  TWinePrefix(std::string Folder, bool Owned, std::string Arch = "")
+      : FFolder(std::move(Folder)), FOwned(Owned), FArch(std::move(Arch)) {}
 
   std::string FFolder;
   bool FOwned;
+  // Only while the prefix is made.
+  std::string FArch;
 };

@@ -1,10 +1,12 @@
 // The Wine prefixes of a test run, made and removed by their folder, and never anyone else's:
-//   make FOLDER     the prefix an end-to-end run copies for each case (its fixture's set-up);
-//   remove FOLDER   that prefix, its copies and their servers (the fixture's clean-up);
-//   run FOLDER COMMAND...
-//                   a fresh prefix in FOLDER and its server with Wine's services up, on an Xvfb
-//                   of its own, COMMAND run with WINEPREFIX and DISPLAY set to them, and all
-//                   of it stopped and removed afterwards; exits with COMMAND's status.
+//   make FOLDER [ARCH]  the prefix an end-to-end run copies for each case (its fixture's
+//                       set-up), win64 or win32 as Wine names a prefix's width;
+//   remove FOLDER       that prefix, its copies and their servers (the fixture's clean-up);
+//   run FOLDER ARCH COMMAND...
+//                       a fresh prefix in FOLDER and its server with Wine's services up, on an
+//                       Xvfb of its own, COMMAND run with WINEPREFIX and DISPLAY set to them,
+//                       and all of it stopped and removed afterwards; exits with COMMAND's
+//                       status.
 #include <sys/wait.h>
 
 #include <chrono>
@@ -20,10 +22,11 @@
 
 namespace {
 
-int Run(const std::string& Folder, const std::vector<std::string>& Command) {
+int Run(const std::string& Folder, const std::string& Arch,
+        const std::vector<std::string>& Command) {
   TXvfb server(2048, 1536);
   TWinePrefix::Remove(Folder);
-  const std::unique_ptr<TWinePrefix> prefix = TWinePrefix::Fresh(Folder);
+  const std::unique_ptr<TWinePrefix> prefix = TWinePrefix::Fresh(Folder, Arch);
   // One server kept alive for the whole command: starting a server and Wine's services from
   // inside the first test makes the services hold the test runner's output open.
   prefix->StartServer(server.Display());
@@ -38,18 +41,20 @@ int Run(const std::string& Folder, const std::vector<std::string>& Command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool make = argc == 3 && std::strcmp(argv[1], "make") == 0;
+  const bool make = (argc == 3 || argc == 4) && std::strcmp(argv[1], "make") == 0;
   const bool remove = argc == 3 && std::strcmp(argv[1], "remove") == 0;
-  const bool run = argc >= 4 && std::strcmp(argv[1], "run") == 0;
+  const bool run = argc >= 5 && std::strcmp(argv[1], "run") == 0;
   if (!make && !remove && !run) {
-    std::fprintf(stderr, "usage: %s make|remove FOLDER\n       %s run FOLDER COMMAND...\n", argv[0],
-                 argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s make FOLDER [win64|win32]\n       %s remove FOLDER\n"
+                 "       %s run FOLDER win64|win32 COMMAND...\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
   }
   try {
-    if (run) return Run(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (run) return Run(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     TWinePrefix::Remove(argv[2]);
-    if (make) TWinePrefix::Make(argv[2]);
+    if (make) TWinePrefix::Make(argv[2], argc == 4 ? argv[3] : "win64");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;
