@@ -135,7 +135,7 @@ void TRectangleBatch::MakeRoomForMember() {
     return;
   }
   const std::size_t capacity = Grown(FMemberCapacity, 1024, MaxMembers);
-  auto brushes = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
+  auto brushes = std::unique_ptr<std::uint32_t[]>(new std::uint32_t[capacity]);
   std::copy_n(FBrushes.get(), FMembers, brushes.get());
   FBrushes = std::move(brushes);
   FMemberCapacity = capacity;
@@ -147,7 +147,7 @@ void TRectangleBatch::MakeRoomForColumn() {
     return;
   }
   const std::size_t capacity = Grown(FColumnCapacity, 64, MaxRectangles);
-  auto columns = std::make_unique_for_overwrite<TColumn[]>(capacity);
+  auto columns = std::unique_ptr<TColumn[]>(new TColumn[capacity]);
   std::copy_n(FColumns.get(), FCount, columns.get());
   if (FCount != 0) FLast = columns.get() + (FLast - FColumns.get());
   FColumns = std::move(columns);
