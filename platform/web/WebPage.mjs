@@ -1,14 +1,15 @@
 // The page's half of the web window system: the page is the window of the one form a module
-// shows, and its canvas, covering the viewport, is the client area. The module asks for what
-// is below (Module.page) and is told what happened through its exports (_Web...). What the
-// events mean is the module's to decide; this only passes them on and shows its pixels.
+// shows, and its canvas, covering the viewport, is the client area. The module asks it for
+// what a window system does (Module.page below) and hears from it what happened, through the
+// module's exports (_Web...). What the events mean is the module's to decide: this only passes
+// them on and shows the module's pixels.
 
 // The bit in a pointer event's buttons of each button number.
 const ButtonBits = [1, 4, 2, 8, 16, 32];
 
-// Starts a module made by Emscripten's factory createModule on this page. The promise is kept
+// Starts a module made by Emscripten's factory createModule on this page. The promise resolves
 // once the window shows its first picture, when the page's root element also gets
-// data-ready="true"; should the module stop before that, it is rejected with what the module
+// data-ready="true"; should the module stop before that, it rejects with what the module
 // printed, and data-ready is "false".
 export async function start(createModule) {
   const root = document.documentElement;
@@ -63,7 +64,8 @@ export async function start(createModule) {
         }
       },
       releaseCapture() {
-        if (pointer >= 0 && canvas.hasPointerCapture(pointer)) canvas.releasePointerCapture(pointer);
+        if (pointer >= 0 && canvas.hasPointerCapture(pointer))
+          canvas.releasePointerCapture(pointer);
       },
       color(name) {
         const probe = document.createElement('span');
@@ -130,7 +132,9 @@ export async function start(createModule) {
       }
       return;
     }
-    if (e.type === 'pointerdown' || (e.type === 'pointermove' && e.buttons & ButtonBits[e.button])) {
+    const pressed = e.type === 'pointerdown' ||
+                    (e.type === 'pointermove' && e.buttons & ButtonBits[e.button]);
+    if (pressed) {
       pointer = e.pointerId;
       held = e;
       setTimeout(() => deliverHeld(1));
@@ -171,7 +175,8 @@ export async function start(createModule) {
     const observer = new ResizeObserver(([entry]) => {
       const css = entry.contentBoxSize[0];
       const device = entry.devicePixelContentBoxSize?.[0];
-      if (device && fits(css.inlineSize, device.inlineSize) && fits(css.blockSize, device.blockSize))
+      if (device && fits(css.inlineSize, device.inlineSize) &&
+          fits(css.blockSize, device.blockSize))
         resize(css.inlineSize, css.blockSize, device.inlineSize, device.blockSize);
       else
         measure();
