@@ -12,7 +12,7 @@
 #include "tests/harness/browser/WebSocket.h"
 
 // WebDriver BiDi over a WebSocket: commands wait for their own answer; events that arrive in
-// the meantime are kept, in order, for a later WaitForEvent.
+// the meantime are kept, in order, for a later WaitForEvent. For one thread at a time.
 class TBidiConnection {
  public:
   using TPredicate = std::function<bool(const nlohmann::json& Params)>;

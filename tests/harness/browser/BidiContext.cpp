@@ -63,6 +63,10 @@ void TBidiContext::Navigate(const std::string& Url) {
                     {{"context", FContext}, {"url", Url}, {"wait", "complete"}});
 }
 
+void TBidiContext::Reload() {
+  FConnection->Send("browsingContext.reload", {{"context", FContext}, {"wait", "complete"}});
+}
+
 json TBidiContext::Evaluate(const std::string& Expression) {
   const json result = FConnection->Send("script.evaluate", {{"expression", Expression},
                                                             {"target", {{"context", FContext}}},

@@ -36,8 +36,9 @@ class TBidiContext {
 
   const std::string& Id() const { return FContext; }
 
-  // Loads Url and waits until the document is complete.
+  // Loads Url, or the page again, and waits until the document is complete.
   void Navigate(const std::string& Url);
+  void Reload();
   // The value of a JavaScript expression, a promise awaited, as JSON (undefined is null;
   // NaN, infinities and -0 are their names as text). Throws TBrowserError when it throws.
   nlohmann::json Evaluate(const std::string& Expression);

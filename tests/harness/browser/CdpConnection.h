@@ -9,7 +9,7 @@
 
 // The DevTools protocol over Chromium's debugging pipe: JSON messages, each ended by a NUL
 // byte, on one connected socket. Commands wait for their own answer; events that arrive in the
-// meantime are kept, in order, for a later WaitForEvent.
+// meantime are kept, in order, for a later WaitForEvent. For one thread at a time.
 class TCdpConnection {
  public:
   using TPredicate = std::function<bool(const nlohmann::json& Params)>;

@@ -65,6 +65,13 @@ void TCdpSession::Navigate(const std::string& Url) {
   FConnection->DiscardEvents("Page.lifecycleEvent", FSessionId);
 }
 
+void TCdpSession::Reload() {
+  // A reload has no loader id to tell its events by; every load event from now on is its.
+  FConnection->DiscardEvents("Page.loadEventFired", FSessionId);
+  Send("Page.reload");
+  WaitForEvent("Page.loadEventFired", {}, FConnection->Timeout());
+}
+
 json TCdpSession::Evaluate(const std::string& Expression) {
   const json result =
       Send("Runtime.evaluate",
@@ -141,6 +148,15 @@ void TCdpSession::SetDeviceMetrics(int Width, int Height, double DeviceScaleFact
                                               {"height", Height},
                                               {"deviceScaleFactor", DeviceScaleFactor},
                                               {"mobile", Mobile}});
+  // The page takes the new metrics with a later frame, not with the answer; a press or a
+  // screenshot right after must not meet the old ones. A mobile page may lay out a viewport
+  // of its own size, so there only the ratio is waited for.
+  const std::string ratio = json(DeviceScaleFactor).dump();
+  const std::string sizes = Mobile ? "true"
+                                   : "innerWidth === " + std::to_string(Width) +
+                                         " && innerHeight === " + std::to_string(Height);
+  Evaluate("new Promise(resolve => { const check = () => devicePixelRatio === " + ratio + " && " +
+           sizes + " ? resolve() : setTimeout(check, 5); check(); })");
 }
 
 void TCdpSession::ClearDeviceMetrics() { Send("Emulation.clearDeviceMetricsOverride"); }

@@ -32,6 +32,8 @@ class TCdpSession {
 
   // Loads Url and waits for its load event. Throws TBrowserError when the navigation fails.
   void Navigate(const std::string& Url);
+  // Reloads the page and waits for its load event.
+  void Reload();
   // The value of a JavaScript expression, a promise awaited, as JSON (undefined is null).
   // Throws TBrowserError with the page's message when it throws.
   nlohmann::json Evaluate(const std::string& Expression);
@@ -61,7 +63,8 @@ class TCdpSession {
   // What the viewport shows, in device pixels.
   TRgbImage Screenshot();
 
-  // The viewport's size in CSS pixels and the device pixels to a CSS pixel, until cleared.
+  // The viewport's size in CSS pixels and the device pixels to a CSS pixel, until cleared;
+  // returns once the page sees them. Clearing takes effect with a later frame of the page.
   void SetDeviceMetrics(int Width, int Height, double DeviceScaleFactor, bool Mobile = false);
   void ClearDeviceMetrics();
   // Every request of the page fails as without a network while Offline holds.

@@ -38,7 +38,7 @@ struct TChromiumPage {
 TEST(Chromium, PressDragAndReleaseArriveAsTrustedPointerEventsThatKeepTheCapture) {
   RASTERLINE_REQUIRE_BROWSER(TChromium::Executable(), "chromium");
   TChromiumPage p;
-  p.Page.MousePress(30, 40);
+  p.Page.MousePress(30.5, 40.25);
   p.Page.MouseMove(120, 60);
   // Past the canvas's right and bottom edges: only the capture keeps these the canvas's.
   p.Page.MouseMove(230, 150);
@@ -50,8 +50,9 @@ TEST(Chromium, PressDragAndReleaseArriveAsTrustedPointerEventsThatKeepTheCapture
   ASSERT_EQ(downs.size(), 1u) << events.dump();
   ASSERT_EQ(ups.size(), 1u) << events.dump();
   ASSERT_FALSE(moves.empty()) << events.dump();
-  EXPECT_EQ(downs[0]["x"], 30);
-  EXPECT_EQ(downs[0]["y"], 40);
+  // Pointer events keep the fraction of a CSS pixel; mouse events do not.
+  EXPECT_EQ(downs[0]["x"], 30.5);
+  EXPECT_EQ(downs[0]["y"], 40.25);
   EXPECT_EQ(downs[0]["button"], 0);
   EXPECT_EQ(downs[0]["buttons"], 1);
   EXPECT_EQ(downs[0]["pointerType"], "mouse");
@@ -133,7 +134,12 @@ TEST_P(ChromiumScreenshot, ShowsEveryDevicePixelOfThePage) {
   const TRgbImage shown = page.Screenshot();
   EXPECT_EQ(PictureDifference(shown, ratio), "");
   page.ClearDeviceMetrics();
-  EXPECT_EQ(page.Evaluate("innerWidth"), plainWidth);
+  // The page is resized with a later frame; it is waited for, as long as a command may take.
+  EXPECT_EQ(page.Evaluate(
+                "new Promise(resolve => { const check = () => innerWidth === " + plainWidth.dump() +
+                " ? resolve(innerWidth) : setTimeout(check, 5); "
+                "check(); })"),
+            plainWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratio, ChromiumScreenshot, testing::Values(1, 2));
@@ -195,4 +201,29 @@ TEST(Chromium, OfflineEmulationKeepsRequestsFromTheServer) {
   // With the server gone, a reload has nothing to load.
   p.Server.Stop();
   EXPECT_THROW(p.Page.Navigate(p.Server.Url("/index.html")), TBrowserError);
+}
+
+TEST(Chromium, ServiceWorkerServesReloadsOfflineAndWithTheServerStopped) {
+  RASTERLINE_REQUIRE_BROWSER(TChromium::Executable(), "chromium");
+  TStaticServer server(TestDataFolder());
+  TChromium browser;
+  TCdpSession page = browser.NewPage();
+  page.Navigate(server.Url("/offline.html"));
+  ASSERT_EQ(page.Evaluate("controlled"), "controlled");
+  const auto pageRequests = [&] {
+    const auto targets = server.RequestTargets();
+    return std::count(targets.begin(), targets.end(), "/offline.html");
+  };
+  const auto served = pageRequests();
+
+  page.SetOffline(true);
+  page.Reload();
+  EXPECT_EQ(page.Evaluate("document.title"), "Offline test page");
+  EXPECT_EQ(pageRequests(), served);
+  page.SetOffline(false);
+
+  server.Stop();
+  page.Reload();
+  EXPECT_EQ(page.Evaluate("document.title"), "Offline test page");
+  EXPECT_EQ(page.Evaluate("controlled"), "controlled");
 }

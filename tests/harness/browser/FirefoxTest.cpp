@@ -37,6 +37,10 @@ TEST(Firefox, PressArrivesAsTrustedPointerEvents) {
   EXPECT_EQ(ups[0]["buttons"], 0);
   EXPECT_TRUE(ups[0]["trusted"].get<bool>());
 
+  // A reload brings a new document, with nothing recorded yet.
+  tab.Reload();
+  EXPECT_EQ(tab.Evaluate("recordedEvents().length"), 0);
+
   // An answer far larger than one frame's short lengths, and a page error.
   EXPECT_EQ(tab.Evaluate("'x'.repeat(300000)"), std::string(300000, 'x'));
   EXPECT_THROW(tab.Evaluate("Promise.reject(new Error('refused on purpose'))"), TBrowserError);
