@@ -141,7 +141,13 @@ void CloseAllBut(int* Kept, std::size_t Count) {
 }
 
 [[noreturn]] void RunKeeper(pid_t Parent, const TLaunch& Launch) {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  sigset_t waited;
+  sigemptyset(&waited);
+  for (int signal : {AskToEnd, EndNow, SIGCHLD}) sigaddset(&waited, signal);
+  sigprocmask(SIG_BLOCK, &waited, nullptr);
+  // A test that dies tells the keeper to end the browser at once; the keeper lives on until
+  // it has ended everything the browser left, which it could not do if it were killed.
+  prctl(PR_SET_PDEATHSIG, EndNow);
   if (getppid() != Parent) _exit(127);
   // The keeper holds nothing of the test process: a listening socket or a pipe end it kept
   // open would outlive the test's own closing of it.
@@ -158,10 +164,6 @@ void CloseAllBut(int* Kept, std::size_t Count) {
   CloseAllBut(kept, count);
   // Orphans of the browser's tree come to the keeper instead of the system's first process.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
-  sigset_t waited;
-  sigemptyset(&waited);
-  for (int signal : {AskToEnd, EndNow, SIGCHLD}) sigaddset(&waited, signal);
-  sigprocmask(SIG_BLOCK, &waited, nullptr);
 
   const pid_t browser = _Fork();
   if (browser == 0) RunBrowser(Launch);
@@ -199,7 +201,7 @@ void CloseAllBut(int* Kept, std::size_t Count) {
     timespec tick{0, 20 * 1000 * 1000};
     const int signal = sigtimedwait(&waited, nullptr, &tick);
     if (!browserEnded && signal == AskToEnd) kill(browser, SIGTERM);
-    if (!browserEnded && signal == EndNow) kill(browser, SIGKILL);
+    if (!browserEnded && (signal == EndNow || getppid() != Parent)) kill(browser, SIGKILL);
   }
 }
 

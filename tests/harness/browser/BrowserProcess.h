@@ -11,9 +11,10 @@
 // A browser started for one test, under a small keeper process of its own. The keeper reaps
 // the browser and every helper process it leaves behind, those that detach into sessions of
 // their own too (a crash handler does), and ends them all once the browser has ended: nothing
-// is left running, nor left unreaped for a system's first process that may not reap. The
-// keeper dies with the thread that started it (the parent-death signal) and the browser with
-// the keeper, so a test that dies takes its browser with it.
+// is left running, nor left unreaped for a system's first process that may not reap. When the
+// thread that started it ends (the parent-death signal), the keeper kills the browser and all
+// it left, and the browser dies with a keeper that is killed itself: a test that dies takes
+// its browser with it.
 class TBrowserProcess {
  public:
   struct TOptions {
