@@ -3,7 +3,9 @@
 const kept = ["offline.html", "offline.mjs"];
 
 self.addEventListener("install", event => {
-  event.waitUntil(caches.open("offline").then(cache => cache.addAll(kept)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open("offline")
+                    .then(cache => cache.addAll(kept))
+                    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", event => event.waitUntil(self.clients.claim()));
