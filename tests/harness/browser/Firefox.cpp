@@ -159,6 +159,9 @@ TFirefox::TFirefox(const std::vector<std::string>& ExtraArguments) {
         const auto colon = address.rfind(':');
         if (colon == std::string::npos) throw TBrowserError("Firefox said: " + output);
         host = address.substr(0, colon);
+        // An IPv6 address comes in brackets, which name resolution does not take.
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+          host = host.substr(1, host.size() - 2);
         FPort = std::stoi(address.substr(colon + 1));
         break;
       }
