@@ -59,6 +59,7 @@ struct TLaunch {
   int Output, Input, Report;
   char** Arguments;
   char** Environment;
+  char** Removal;  // rm's arguments for the orphaned folder, or null.
 };
 
 [[noreturn]] void RunBrowser(const TLaunch& Launch) {
@@ -193,9 +194,14 @@ void CloseAllBut(int* Kept, std::size_t Count) {
       waitpid(ended, ended == browser ? &browserStatus : nullptr, 0);
     }
     if (browserEnded) {
-      if (noChildren)
+      if (noChildren) {
+        if (Launch.Removal && getppid() != Parent) {
+          char* noEnvironment[] = {nullptr};
+          execve(Launch.Removal[0], Launch.Removal, noEnvironment);
+        }
         _exit(WIFEXITED(browserStatus) ? WEXITSTATUS(browserStatus)
                                        : 128 + WTERMSIG(browserStatus));
+      }
       SignalChildren(SIGKILL);
     }
     timespec tick{0, 20 * 1000 * 1000};
@@ -225,6 +231,8 @@ TBrowserProcess::TBrowserProcess(const TOptions& Options) : FOutputPath(Options.
   std::vector<std::string> environment = ChildEnvironment(Options);
   std::vector<char*> argumentPointers = Pointers(arguments);
   std::vector<char*> environmentPointers = Pointers(environment);
+  std::vector<std::string> removal = {"/bin/rm", "-rf", "--", Options.OrphanedFolder};
+  std::vector<char*> removalPointers = Pointers(removal);
 
   const int output =
       open(Options.OutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -237,9 +245,14 @@ TBrowserProcess::TBrowserProcess(const TOptions& Options) : FOutputPath(Options.
     if (input >= 0) close(input);
     throw TBrowserError(std::string("cannot prepare the browser's start: ") + std::strerror(errno));
   }
-  const TLaunch launch{
-      Options.Descriptors.data(), Options.Descriptors.size(), output, input, report[1],
-      argumentPointers.data(),    environmentPointers.data()};
+  const TLaunch launch{Options.Descriptors.data(),
+                       Options.Descriptors.size(),
+                       output,
+                       input,
+                       report[1],
+                       argumentPointers.data(),
+                       environmentPointers.data(),
+                       Options.OrphanedFolder.empty() ? nullptr : removalPointers.data()};
 
   const pid_t parent = getpid();
   FKeeper = fork();

@@ -26,6 +26,8 @@ class TBrowserProcess {
     std::vector<std::pair<int, int>> Descriptors;
     // Where the child's standard output and standard error go.
     std::string OutputPath;
+    // A folder the keeper removes after the browser when the test has died and cannot.
+    std::string OrphanedFolder;
   };
 
   explicit TBrowserProcess(const TOptions& Options);

@@ -144,6 +144,7 @@ TFirefox::TFirefox(const std::vector<std::string>& ExtraArguments) {
                          {"DISPLAY", std::nullopt},
                          {"WAYLAND_DISPLAY", std::nullopt}};
   options.OutputPath = FFolder->Path() + "/output.log";
+  options.OrphanedFolder = FFolder->Path();
   FProcess = std::make_unique<TBrowserProcess>(options);
 
   // Port 0 lets the system pick a free port; Firefox says which on its standard error.
