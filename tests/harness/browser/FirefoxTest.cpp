@@ -37,9 +37,14 @@ TEST(Firefox, PressArrivesAsTrustedPointerEvents) {
   EXPECT_EQ(ups[0]["buttons"], 0);
   EXPECT_TRUE(ups[0]["trusted"].get<bool>());
 
-  // A reload brings a new document, with nothing recorded yet.
+  // A reload brings a new document, with nothing recorded yet, and its load event.
+  browser.Connection().Subscribe({"browsingContext.load"});
   tab.Reload();
   EXPECT_EQ(tab.Evaluate("recordedEvents().length"), 0);
+  const json loaded = browser.Connection().WaitForEvent(
+      "browsingContext.load", [&](const json& Params) { return Params["context"] == tab.Id(); },
+      std::chrono::seconds(10));
+  EXPECT_EQ(loaded["url"], server.Url("/index.html"));
 
   // An answer far larger than one frame's short lengths, and a page error.
   EXPECT_EQ(tab.Evaluate("'x'.repeat(300000)"), std::string(300000, 'x'));
