@@ -5,8 +5,10 @@
 
 #include "app/Unit1.h"
 #include "platform/Forms.h"
-#ifdef RASTERLINE_BACKEND_WIN32
+#if defined(RASTERLINE_BACKEND_WIN32)
 #include "platform/win32/Win32WindowSystem.h"
+#elif defined(RASTERLINE_BACKEND_WEB)
+#include "platform/web/WebWindowSystem.h"
 #else
 #include "platform/qt/QtWindowSystem.h"
 #endif
@@ -15,8 +17,10 @@ namespace {
 
 // The window system is chosen when the program is built; nothing else here knows which.
 std::unique_ptr<TWindowSystem> CreateWindowSystem() {
-#ifdef RASTERLINE_BACKEND_WIN32
+#if defined(RASTERLINE_BACKEND_WIN32)
   return CreateWin32WindowSystem();
+#elif defined(RASTERLINE_BACKEND_WEB)
+  return CreateWebWindowSystem();
 #else
   return CreateQtWindowSystem();
 #endif

@@ -48,7 +48,7 @@ constexpr TScreenRect WindowBounds{192, 112, 535, 559};
 
 // The corner of the first cell as the grid paints it: outline, then white inside.
 bool GridShown(TXClient& Client, std::pair<int, int> Image) {
-  const TShot p = Client.Grab({Image.first, Image.second, 12, 12});
+  const TRgbImage p = Client.Grab({Image.first, Image.second, 12, 12});
   return p.At(0, 0) == 0 && p.At(9, 9) == 0 && p.At(1, 1) == 0xFFFFFF && p.At(11, 11) == 0xFFFFFF;
 }
 

@@ -7,7 +7,7 @@
 # program under test), PREFIX keeps cases apart from another executable's of the same names,
 # and OWN_MAIN leaves out GoogleTest's main for a file that has its own. Discovery runs before
 # the tests, not at build time, so building never starts a window or a display; in a cross
-# build it runs under the emulator.
+# build it runs under the emulator (Wine, or node for the web build).
 function(rasterline_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "OWN_MAIN" "PREFIX"
                         "SOURCES;LIBRARIES;LABELS;PROPERTIES;DEFINITIONS;DEPENDS")
@@ -20,6 +20,9 @@ function(rasterline_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest rasterline::warnings)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(EMSCRIPTEN)
+    target_link_libraries(${name} PRIVATE rasterline::node_program)
   endif()
   if(ARG_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})

@@ -3,66 +3,14 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/Graphics.h"
 #include "platform/win32/Win32Dpi.h"
+#include "platform/win32/Win32Painter.h"
 #include "platform/win32/Win32Translate.h"
 #include "platform/win32/Win32WorkArea.h"
 
 namespace {
 
 constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW;
-
-// Paints on a device context in device pixels, each logical edge scaled on its own so that
-// neighbouring rectangles stay edge to edge at any resolution, and each pixel of a bitmap
-// stretched to a block of whole device pixels.
-class TGdiPainter final : public TWindowPainter {
- public:
-  TGdiPainter(HDC ATarget, UINT ADpi) : FTarget(ATarget), FDpi(ADpi), FSaved(SaveDC(ATarget)) {
-    // Nearest neighbour: at any resolution each pixel of a bitmap becomes a whole block.
-    SetStretchBltMode(FTarget, COLORONCOLOR);
-    SelectObject(FTarget, GetStockObject(DC_BRUSH));
-  }
-  ~TGdiPainter() override { RestoreDC(FTarget, FSaved); }
-  TGdiPainter(const TGdiPainter&) = delete;
-  TGdiPainter& operator=(const TGdiPainter&) = delete;
-
-  void FillRect(const TRect& Area, TColor Color) override {
-    const RECT area = Device(Area);
-    SetDCBrushColor(FTarget, ToColorRef(Color));
-    PatBlt(FTarget, area.left, area.top, area.right - area.left, area.bottom - area.top, PATCOPY);
-  }
-
-  void DrawBitmap(const TBitmap& Bitmap, TPoint Origin, const TRect& Area) override {
-    const RECT placed =
-        Device(TRect::FromBounds(Origin.X, Origin.Y, Bitmap.Width(), Bitmap.Height()));
-    const RECT area = Device(Area);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = Bitmap.Width();
-    // Negative: the rows run from the top, as the bitmap keeps them.
-    info.bmiHeader.biHeight = -Bitmap.Height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    const int saved = SaveDC(FTarget);
-    IntersectClipRect(FTarget, area.left, area.top, area.right, area.bottom);
-    // The pixels are read from the bitmap's own memory, fetched anew for every repaint.
-    StretchDIBits(FTarget, placed.left, placed.top, placed.right - placed.left,
-                  placed.bottom - placed.top, 0, 0, Bitmap.Width(), Bitmap.Height(), Bitmap.Bits(),
-                  &info, DIB_RGB_COLORS, SRCCOPY);
-    RestoreDC(FTarget, saved);
-  }
-
- private:
-  RECT Device(const TRect& Logical) const {
-    return {ToDevice(Logical.Left, FDpi), ToDevice(Logical.Top, FDpi),
-            ToDevice(Logical.Right, FDpi), ToDevice(Logical.Bottom, FDpi)};
-  }
-
-  HDC FTarget;
-  UINT FDpi;
-  int FSaved;
-};
 
 }  // namespace
 
@@ -256,7 +204,7 @@ void TWin32FormWindow::Paint() {
   const HDC screen = BeginPaint(FWindow, &paint);
   const RECT& area = paint.rcPaint;
   if (area.right > area.left && area.bottom > area.top) {
-    TGdiPainter painter(screen, FDpi);
+    TWin32Painter painter(screen, FDpi, FScaled);
     // The logical pixels that the device pixels to repaint lie in.
     FForm.PaintClient(painter,
                       {ToLogical(area.left, FDpi), ToLogical(area.top, FDpi),

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <vector>
 
 #include "platform/WindowSystem.h"
 #include "platform/win32/Win32Api.h"
@@ -49,4 +51,5 @@ class TWin32FormWindow final : public TFormPeer {
   TWindowForm& FForm;
   HWND FWindow = nullptr;
   UINT FDpi = USER_DEFAULT_SCREEN_DPI;
+  std::vector<std::uint32_t> FScaled;
 };

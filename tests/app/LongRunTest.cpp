@@ -40,10 +40,14 @@ TEST(LongRun, AHundredThousandPressesKeepMemoryFlat) {
   }
   const long atTheEnd = ResidentKiB();
   EXPECT_EQ(ClickCount, delivered % 2);
+  Form1 = nullptr;
+  // A process with no /proc, such as a WebAssembly module run by node, has no figure to read:
+  // the presses were still counted above.
+  if (!std::ifstream("/proc/self/status"))
+    GTEST_SKIP() << "no resident memory to compare: this process has no /proc/self/status";
   ASSERT_GT(afterFirstThousand, 0);
   EXPECT_LE(atTheEnd - afterFirstThousand, 64)
       << "resident memory grew from " << afterFirstThousand << " KiB to " << atTheEnd << " KiB";
-  Form1 = nullptr;
 }
 
 }  // namespace

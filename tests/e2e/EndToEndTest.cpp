@@ -21,17 +21,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-#ifdef RASTERLINE_SANITIZED
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-
 // The program on its own X server, its window found and its grid painted; with the driver
 // at hand for the cases that speak to the X server themselves.
 struct TXSession {
   explicit TXSession(TQtXDriver::TOptions Options = {})
-      : Driver(new TQtXDriver(RASTERLINE_BINARY, Sanitized, Options)),
+      : Driver(new TQtXDriver(RASTERLINE_BINARY, Options)),
         Session(std::unique_ptr<TDriver>(Driver)) {}
   TQtXDriver* Driver;
   TSession Session;

@@ -91,7 +91,7 @@ void ExpectCrispBlocks(TSession& Session) {
 void ExpectOnlyGridColoursAndFace(TSession& Session) {
   ClickTypicalLine(Session, Left);
   ASSERT_TRUE(Session.WaitForPicture(TypicalLine, 10s)) << Session.Log();
-  const TShot window = Session.Driver().Grab(Session.Driver().ClientArea());
+  const TRgbImage window = Session.Driver().Grab(Session.Driver().ClientArea());
   std::set<std::uint32_t> colours(window.Pixels.begin(), window.Pixels.end());
   colours.erase(window.At(0, 0));
   colours.erase(Black);

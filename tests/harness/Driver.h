@@ -1,11 +1,18 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "tests/harness/Png.h"
 
 class TProcess;
+
+// Whether this build, and so a program built in it, has the sanitizers.
+#ifdef RASTERLINE_SANITIZE
+inline constexpr bool SanitizedBuild = true;
+#else
+inline constexpr bool SanitizedBuild = false;
+#endif
 
 // A rectangle or a point on the screen, in device pixels.
 struct TScreenRect {
@@ -16,17 +23,6 @@ struct TScreenRect {
 struct TScreenPoint {
   int X = 0, Y = 0;
   friend bool operator==(const TScreenPoint&, const TScreenPoint&) = default;
-};
-
-// Pixels as a screen shows them, row by row, each 0xRRGGBB.
-struct TShot {
-  int Width = 0, Height = 0;
-  std::vector<std::uint32_t> Pixels;
-
-  std::uint32_t At(int X, int Y) const {
-    return Pixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) +
-                  static_cast<std::size_t>(X)];
-  }
 };
 
 // What the harness needs of one window system to drive the real program on it: a driver only
@@ -61,8 +57,8 @@ class TDriver {
   virtual void Flush() {}
 
   // The screen's device pixels in a rectangle. A driver whose screenshots carry the pointer
-  // keeps it out of them.
-  virtual TShot Grab(const TScreenRect& Area) = 0;
+  // keeps it out of them; one whose screenshots come as PNG decodes them with DecodePng.
+  virtual TRgbImage Grab(const TScreenRect& Area) = 0;
 
   // Asks the window to close as the desktop's own close button does; false where the window
   // system has no such thing (a page).

@@ -9,9 +9,9 @@ int DevicePixel(double Logical, double Ratio) {
   return static_cast<int>(std::floor(Logical * Ratio));
 }
 
-TShot ExpectedAtRatio(const std::vector<std::uint32_t>& Picture, double Ratio) {
+TRgbImage ExpectedAtRatio(const std::vector<std::uint32_t>& Picture, double Ratio) {
   const int side = DevicePixel(ImageSize, Ratio);
-  TShot shot{side, side, {}};
+  TRgbImage shot{side, side, {}};
   shot.Pixels.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
   std::vector<int> source(static_cast<std::size_t>(side));
   for (int d = 0; d < side; ++d)
@@ -24,7 +24,7 @@ TShot ExpectedAtRatio(const std::vector<std::uint32_t>& Picture, double Ratio) {
   return shot;
 }
 
-std::vector<std::uint32_t> SampleImage(const TShot& Shot, double Ratio) {
+std::vector<std::uint32_t> SampleImage(const TRgbImage& Shot, double Ratio) {
   std::vector<std::uint32_t> image;
   image.reserve(static_cast<std::size_t>(ImageSize * ImageSize));
   for (int y = 0; y < ImageSize; ++y)
@@ -35,7 +35,7 @@ std::vector<std::uint32_t> SampleImage(const TShot& Shot, double Ratio) {
   return image;
 }
 
-int WrongPixels(const TShot& Shot, const TShot& Expected) {
+int WrongPixels(const TRgbImage& Shot, const TRgbImage& Expected) {
   if (Shot.Width != Expected.Width || Shot.Height != Expected.Height)
     return std::max(Shot.Width * Shot.Height, Expected.Width * Expected.Height);
   int wrong = 0;
@@ -44,14 +44,14 @@ int WrongPixels(const TShot& Shot, const TShot& Expected) {
   return wrong;
 }
 
-std::optional<TScreenPoint> FindPicture(const TShot& Shot,
+std::optional<TScreenPoint> FindPicture(const TRgbImage& Shot,
                                         const std::vector<std::uint32_t>& Picture, double Ratio) {
   const int side = DevicePixel(ImageSize, Ratio);
   if (Shot.Width < side || Shot.Height < side) return std::nullopt;
   // At a whole ratio every device pixel is known, and only that tells the image's place from
   // one a device pixel beside it, which shows the same middles.
   if (Ratio == std::floor(Ratio)) {
-    const TShot expected = ExpectedAtRatio(Picture, Ratio);
+    const TRgbImage expected = ExpectedAtRatio(Picture, Ratio);
     for (int top = 0; top + side <= Shot.Height; ++top)
       for (int left = 0; left + side <= Shot.Width; ++left) {
         bool same = true;

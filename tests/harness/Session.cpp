@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/e2e/Png.h"
 #include "tests/harness/Constants.h"
 #include "tests/harness/Picture.h"
 #include "tests/harness/Process.h"
@@ -78,7 +77,7 @@ void TSession::Play(const std::vector<TStep>& Steps) {
 
 void TSession::Click(int X, int Y, unsigned Button) { Play(::Click(Button, X, Y)); }
 
-TShot TSession::GrabImage() {
+TRgbImage TSession::GrabImage() {
   FLastShot = FDriver->Grab(ImageArea());
   return FLastShot;
 }
@@ -126,8 +125,8 @@ int TSession::WrongDevicePixels(const std::vector<std::uint32_t>& Picture) {
 
 int TSession::WrongClientPixels(const std::vector<std::uint32_t>& Picture) {
   const TScreenRect client = FDriver->ClientArea();
-  const TShot shown = FDriver->Grab(client);
-  const TShot image = ExpectedAtRatio(Picture, FRatio);
+  const TRgbImage shown = FDriver->Grab(client);
+  const TRgbImage image = ExpectedAtRatio(Picture, FRatio);
   const std::uint32_t face = shown.At(0, 0);
   if (face == Black || face == White) return client.Width * client.Height;
   const int left = FOrigin.X - client.X, top = FOrigin.Y - client.Y;
@@ -142,7 +141,7 @@ int TSession::WrongClientPixels(const std::vector<std::uint32_t>& Picture) {
 }
 
 std::string TSession::Mismatch(const std::vector<std::uint32_t>& Picture) const {
-  const TShot expected = ExpectedAtRatio(Picture, FRatio);
+  const TRgbImage expected = ExpectedAtRatio(Picture, FRatio);
   std::ostringstream text;
   if (FLastShot.Width != expected.Width || FLastShot.Height != expected.Height) {
     text << "the shot of the image is " << FLastShot.Width << " x " << FLastShot.Height << ", not "
@@ -165,6 +164,6 @@ std::string TSession::SaveLastShot() const {
   for (char& c : name)
     if (c == '/') c = '.';
   const std::string path = "e2e-" + name + ".png";
-  WritePng(path, FLastShot.Width, FLastShot.Height, FLastShot.Pixels);
+  WritePng(path, FLastShot);
   return path;
 }

@@ -53,12 +53,12 @@ class TSession {
   std::string Log() { return FDriver->Log(); }
 
  private:
-  TShot GrabImage();
+  TRgbImage GrabImage();
   // Saves the last shot beside the test, named after it, and returns its path.
   std::string SaveLastShot() const;
 
   std::unique_ptr<TDriver> FDriver;
   double FRatio = 1;
   TScreenPoint FOrigin;
-  TShot FLastShot;
+  TRgbImage FLastShot;
 };

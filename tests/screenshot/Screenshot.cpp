@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "tests/e2e/Png.h"
 #include "tests/harness/Constants.h"
 #include "tests/harness/Session.h"
 #include "tests/harness/wine/WineDriver.h"
@@ -26,8 +25,8 @@ int Save(std::unique_ptr<TDriver> Driver, const std::string& Path) {
     return 1;
   }
   const TScreenRect frame = *session.Driver().Frame();
-  const TShot shot = session.Driver().Grab(frame);
-  WritePng(Path, shot.Width, shot.Height, shot.Pixels);
+  const TRgbImage shot = session.Driver().Grab(frame);
+  WritePng(Path, shot);
   std::printf("%s: %d x %d\n", Path.c_str(), shot.Width, shot.Height);
   return 0;
 }
@@ -45,8 +44,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    if (linux)
-      return Save(std::make_unique<TQtXDriver>(argv[2], false, TQtXDriver::TOptions{}), argv[3]);
+    if (linux) return Save(std::make_unique<TQtXDriver>(argv[2], TQtXDriver::TOptions{}), argv[3]);
     return Save(std::make_unique<TWineDriver>(argv[2], argv[3], argv[4], TWineDriver::TOptions{}),
                 argv[5]);
   } catch (const std::exception& error) {

@@ -16,14 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-#ifdef RASTERLINE_SANITIZED
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-
 std::unique_ptr<TDriver> Wayland(TWaylandDriver::TOptions Options = {}) {
-  return std::make_unique<TWaylandDriver>(RASTERLINE_BINARY, Sanitized, std::move(Options));
+  return std::make_unique<TWaylandDriver>(RASTERLINE_BINARY, std::move(Options));
 }
 
 // Without the compositor's packages the cases are skipped where someone runs them by hand, and

@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "tests/harness/QtEnvironment.h"
-#include "tests/harness/wayland/Ppm.h"
 
 namespace {
 
@@ -192,14 +191,15 @@ std::optional<TBox> TSway::FindWindow(const std::string& Title) {
   return FindWindowIn(Tree(), Title);
 }
 
-TShot TSway::Shot(const TBox& Area) {
+TRgbImage TSway::Shot(const TBox& Area) {
   const std::string geometry = std::to_string(Area.X) + "," + std::to_string(Area.Y) + " " +
                                std::to_string(Area.Width) + "x" + std::to_string(Area.Height);
+  // Uncompressed: the shot is read back at once, not kept.
   const TCommandResult shot = RunCommand(
-      {RequiredProgram("grim"), "-g", geometry, "-t", "ppm", "-"},
+      {RequiredProgram("grim"), "-g", geometry, "-t", "png", "-l", "0", "-"},
       {{"WAYLAND_DISPLAY", FWaylandSocket}, {"XDG_RUNTIME_DIR", FClientFolder}}, CommandTimeout);
   if (!shot.Succeeded()) throw std::runtime_error("grim " + shot.Describe() + "\n" + Log());
-  return ParsePpm(shot.Output);
+  return DecodePng(shot.Output);
 }
 
 std::string TSway::Log() const {

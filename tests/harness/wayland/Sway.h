@@ -50,7 +50,7 @@ class TSway {
   // The content area of the window with this title, if sway shows one.
   std::optional<TBox> FindWindow(const std::string& Title);
   // The output's pixels in a logical rectangle, at device resolution; throws on failure.
-  TShot Shot(const TBox& Area);
+  TRgbImage Shot(const TBox& Area);
   // The seat's pointer and keyboard, in the output's device pixels.
   TRfbInput& Input() { return *FInput; }
 

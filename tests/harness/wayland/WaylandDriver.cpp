@@ -17,8 +17,8 @@ constexpr TScreenPoint Park{4, 4};
 
 }  // namespace
 
-TWaylandDriver::TWaylandDriver(std::string Program, bool Sanitized, TOptions Options)
-    : FPath(std::move(Program)), FSanitized(Sanitized), FOptions(std::move(Options)) {}
+TWaylandDriver::TWaylandDriver(std::string Program, TOptions Options)
+    : FPath(std::move(Program)), FOptions(std::move(Options)) {}
 
 TWaylandDriver::~TWaylandDriver() { FProgram.reset(); }
 
@@ -73,11 +73,11 @@ void TWaylandDriver::Key(const std::string& Name, bool Down) {
   FSway->Input().Key(static_cast<std::uint32_t>(sym), Down);
 }
 
-TShot TWaylandDriver::Grab(const TScreenRect& Area) {
+TRgbImage TWaylandDriver::Grab(const TScreenRect& Area) {
   const TScreenPoint pointer = FPointer;
   MoveTo(Park);
   const int scale = FSway->Scale();
-  TShot shot =
+  TRgbImage shot =
       FSway->Shot({Area.X / scale, Area.Y / scale, Area.Width / scale, Area.Height / scale});
   MoveTo(pointer);
   return shot;

@@ -21,7 +21,7 @@ class TWaylandDriver final : public TDriver {
     bool FullLeakStacks = false;
   };
 
-  TWaylandDriver(std::string Program, bool Sanitized, TOptions Options);
+  TWaylandDriver(std::string Program, TOptions Options);
   ~TWaylandDriver() override;
 
   void Start() override;
@@ -34,17 +34,17 @@ class TWaylandDriver final : public TDriver {
   void MoveTo(TScreenPoint At) override;
   void Button(unsigned Button, bool Down) override;
   void Key(const std::string& Name, bool Down) override;
-  TShot Grab(const TScreenRect& Area) override;
+  TRgbImage Grab(const TScreenRect& Area) override;
   bool Close() override;
   TProcess* Program() override { return FProgram.get(); }
-  bool Sanitized() const override { return FSanitized; }
+  // The program is built alongside the harness, with the sanitizers or without them.
+  bool Sanitized() const override { return SanitizedBuild; }
   std::string Log() override;
 
  private:
   TScreenRect Device(const TBox& Logical) const;
 
   std::string FPath;
-  bool FSanitized;
   TOptions FOptions;
   std::unique_ptr<TSway> FSway;
   std::unique_ptr<TProcess> FProgram;

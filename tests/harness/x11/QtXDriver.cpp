@@ -6,8 +6,8 @@
 #include "tests/harness/Picture.h"
 #include "tests/harness/QtEnvironment.h"
 
-TQtXDriver::TQtXDriver(std::string Program, bool Sanitized, TOptions Options)
-    : FPath(std::move(Program)), FSanitized(Sanitized), FOptions(Options) {}
+TQtXDriver::TQtXDriver(std::string Program, TOptions Options)
+    : FPath(std::move(Program)), FOptions(Options) {}
 
 // The program goes before the manager and the server it talks to.
 TQtXDriver::~TQtXDriver() {

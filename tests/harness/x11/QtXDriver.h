@@ -18,7 +18,7 @@ class TQtXDriver final : public TXTestDriver {
     bool Managed = false;
   };
 
-  TQtXDriver(std::string Program, bool Sanitized, TOptions Options);
+  TQtXDriver(std::string Program, TOptions Options);
   ~TQtXDriver() override;
 
   void Start() override;
@@ -26,7 +26,8 @@ class TQtXDriver final : public TXTestDriver {
   std::optional<TScreenPoint> ImageOrigin() override;
   TScreenRect ClientArea() override { return FClient->Geometry(FWindow); }
   TProcess* Program() override { return FProgram.get(); }
-  bool Sanitized() const override { return FSanitized; }
+  // The program is built alongside the harness, with the sanitizers or without them.
+  bool Sanitized() const override { return SanitizedBuild; }
   std::string Log() override { return FProgram ? FProgram->ErrorOutput() : ""; }
 
   // The window manager's name, under one.
@@ -34,7 +35,6 @@ class TQtXDriver final : public TXTestDriver {
 
  private:
   std::string FPath;
-  bool FSanitized;
   TOptions FOptions;
   std::unique_ptr<TOpenbox> FManager;
   std::unique_ptr<TProcess> FProgram;

@@ -221,12 +221,12 @@ std::pair<std::string, std::string> TXClient::Class(Window W) {
   return names;
 }
 
-TShot TXClient::Grab(const TScreenRect& Area) {
+TRgbImage TXClient::Grab(const TScreenRect& Area) {
   XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), Area.X, Area.Y,
                             static_cast<unsigned>(Area.Width), static_cast<unsigned>(Area.Height),
                             AllPlanes, ZPixmap);
   if (!image) throw std::runtime_error("XGetImage failed");
-  TShot shot{Area.Width, Area.Height, {}};
+  TRgbImage shot{Area.Width, Area.Height, {}};
   shot.Pixels.reserve(static_cast<std::size_t>(Area.Width) * static_cast<std::size_t>(Area.Height));
   for (int y = 0; y < Area.Height; ++y)
     for (int x = 0; x < Area.Width; ++x)

@@ -65,7 +65,7 @@ class TXClient {
   std::pair<std::string, std::string> Class(Window W);
 
   // The screen's pixels in a rectangle.
-  TShot Grab(const TScreenRect& Area);
+  TRgbImage Grab(const TScreenRect& Area);
 
   void MoveTo(int X, int Y);
   // X buttons: 1 left, 2 middle, 3 right.

@@ -22,7 +22,7 @@ class TXTestDriver : public TDriver {
   void Button(unsigned Button, bool Down) override;
   void Key(const std::string& Name, bool Down) override { FClient->Key(Name.c_str(), Down); }
   void Flush() override { FClient->Sync(); }
-  TShot Grab(const TScreenRect& Area) override { return FClient->Grab(Area); }
+  TRgbImage Grab(const TScreenRect& Area) override { return FClient->Grab(Area); }
   bool Close() override;
 
   TXClient& Client() { return *FClient; }
