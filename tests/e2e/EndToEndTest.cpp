@@ -89,7 +89,7 @@ TEST(Capture, ALeftReleaseThatNeverArrivesLeavesNoCaptureBehind) {
 
 TEST(HighDpi, AtTwiceTheDensityEachCellIsACrispBlockAndPressesLand) {
   SKIP_WITHOUT_XVFB();
-  TXSession x({.Scale = 2, .ScreenWidth = 1600, .ScreenHeight = 1400});
+  TXSession x({.Scale = 2, .Screen = {1600, 1400}});
   ExpectCrispBlocks(x.Session);
 }
 
@@ -97,7 +97,7 @@ TEST(HighDpi, AtFractionalDensitiesOnlyTheGridsColoursAndTheFaceAppear) {
   SKIP_WITHOUT_XVFB();
   for (double scale : {1.25, 1.5, 1.75}) {
     SCOPED_TRACE("scale " + std::to_string(scale));
-    TXSession x({.Scale = scale, .ScreenWidth = 1600, .ScreenHeight = 1400});
+    TXSession x({.Scale = scale, .Screen = {1600, 1400}});
     ExpectOnlyGridColoursAndFace(x.Session);
   }
 }

@@ -40,7 +40,7 @@ bool WaitUntil(TCondition Condition, std::chrono::milliseconds Timeout) {
 class TManagedSession {
  public:
   TManagedSession()
-      : FDriver(new TQtXDriver(RASTERLINE_BINARY, {.Managed = true})),
+      : FDriver(new TQtXDriver(RASTERLINE_BINARY, {.Screen = {}, .Managed = true})),
         FSession(std::unique_ptr<TDriver>(FDriver)) {}
 
   TQtXDriver& Driver() { return *FDriver; }

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -254,12 +256,20 @@ std::string Stacks(pid_t Pid) {
 }
 
 TScratchFolder::TScratchFolder(const std::string& Purpose) {
-  std::string pattern = "/tmp/rasterline-" + Purpose + "-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + "/rasterline-" + Purpose + "-XXXXXX";
+  if (!mkdtemp(pattern.data()))
+    throw std::runtime_error("cannot make a folder " + pattern + ": " + std::strerror(errno));
   FPath = pattern;
 }
 
 TScratchFolder::~TScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(FPath, ignored);
+  // A process that has just been stopped may still be finishing a write into the folder, so
+  // a removal that meets a new entry is tried again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::error_code error;
+    std::filesystem::remove_all(FPath, error);
+    if (!error) return;
+  }
 }

@@ -77,7 +77,8 @@ std::string RequiredProgram(const std::string& Name);
 // The stacks of a process's threads, where a debugger is at hand to tell them.
 std::string Stacks(pid_t Pid);
 
-// A folder of its own under /tmp, removed with everything in it when the object goes.
+// A fresh folder of its own under $TMPDIR (or /tmp), removed with everything in it when the
+// object goes.
 class TScratchFolder {
  public:
   explicit TScratchFolder(const std::string& Purpose);

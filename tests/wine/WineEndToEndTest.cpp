@@ -62,7 +62,7 @@ TEST(WineLayout, GeometryCaptionImagePlaceAndFace) {
 }
 
 TEST(WineHighDpi, At192DpiEachCellIsACrispBlockAndPressesLand) {
-  TWineSession wine({.Dpi = 192, .ScreenWidth = 1600, .ScreenHeight = 1400});
+  TWineSession wine({.Dpi = 192, .Screen = {1600, 1400}});
   ExpectCrispBlocks(wine.Session);
 }
 
@@ -83,7 +83,7 @@ class WineWorkArea : public testing::TestWithParam<TWorkAreaCase> {};
 // be pressed, those of the bottom row among them.
 TEST_P(WineWorkArea, TheWindowFitsItsScreenAndTheBottomRowTakesPresses) {
   const TWorkAreaCase& c = GetParam();
-  TWineSession wine({.Dpi = c.Dpi, .ScreenWidth = c.ScreenWidth, .ScreenHeight = c.ScreenHeight});
+  TWineSession wine({.Dpi = c.Dpi, .Screen = {c.ScreenWidth, c.ScreenHeight}});
   EXPECT_EQ(wine.Driver->Frame(), c.Frame);
   const TScreenRect image = wine.Session.ImageArea();
   EXPECT_LE(image.Y + image.Height, c.ScreenHeight);
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 // whole, so only the driver is started: no session looks for it.
 TEST(WineWorkAreaTooSmall, TheWindowStopsAtTheTopLeftCorner) {
   TWineDriver driver(RASTERLINE_WINDOWS_EXE, RASTERLINE_WINE_TEMPLATE, RASTERLINE_CLIENT_AREA_EXE,
-                     {.Dpi = 120, .ScreenWidth = 1024, .ScreenHeight = 600});
+                     {.Dpi = 120, .Screen = {1024, 600}});
   driver.Start();
   const std::optional<TScreenRect> frame = driver.Frame();
   ASSERT_TRUE(frame);

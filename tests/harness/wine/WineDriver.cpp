@@ -19,7 +19,7 @@ TWineDriver::~TWineDriver() {
 }
 
 void TWineDriver::Start() {
-  StartServer(FOptions.ScreenWidth, FOptions.ScreenHeight);
+  StartServer(FOptions.Screen);
   FPrefix = TWinePrefix::CopyOf(FTemplate);
   if (FOptions.Dpi != 96) {
     FPrefix->SetUserValue("Control Panel\\Desktop", "LogPixels", "REG_DWORD",

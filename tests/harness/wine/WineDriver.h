@@ -17,7 +17,7 @@ class TWineDriver final : public TXTestDriver {
   struct TOptions {
     // The dpi Wine's desktop reports: 96 is a ratio of 1, 192 of 2.
     int Dpi = 96;
-    int ScreenWidth = 1280, ScreenHeight = 1024;
+    TScreenSize Screen;
   };
 
   TWineDriver(std::string Exe, std::string PrefixTemplate, std::string ClientAreaExe,

@@ -16,7 +16,7 @@ TQtXDriver::~TQtXDriver() {
 }
 
 void TQtXDriver::Start() {
-  StartServer(FOptions.ScreenWidth, FOptions.ScreenHeight);
+  StartServer(FOptions.Screen);
   if (FOptions.Managed) {
     FManager = std::make_unique<TOpenbox>(FServer->Display(), *FClient);
     PaceLikeAPerson();

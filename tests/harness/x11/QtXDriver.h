@@ -13,7 +13,7 @@ class TQtXDriver final : public TXTestDriver {
   struct TOptions {
     // QT_SCALE_FACTOR: the device ratio.
     double Scale = 1;
-    int ScreenWidth = 1280, ScreenHeight = 1024;
+    TScreenSize Screen;
     // Under openbox rather than on the bare server.
     bool Managed = false;
   };

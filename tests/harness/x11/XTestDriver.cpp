@@ -2,8 +2,8 @@
 
 #include <thread>
 
-void TXTestDriver::StartServer(int Width, int Height) {
-  FServer = std::make_unique<TXvfb>(Width, Height);
+void TXTestDriver::StartServer(TScreenSize Size) {
+  FServer = std::make_unique<TXvfb>(Size.Width, Size.Height);
   FClient = std::make_unique<TXClient>(FServer->Display());
 }
 

@@ -16,6 +16,11 @@
 // started are the subclasses'.
 class TXTestDriver : public TDriver {
  public:
+  // The size of the X server's screen.
+  struct TScreenSize {
+    int Width = 1280, Height = 1024;
+  };
+
   std::optional<TScreenRect> Frame() override { return FClient->FramedGeometry(FWindow); }
   std::string Title() override { return FClient->Title(FWindow); }
   void MoveTo(TScreenPoint At) override { FClient->MoveTo(At.X, At.Y); }
@@ -31,7 +36,7 @@ class TXTestDriver : public TDriver {
 
  protected:
   // Starts the server and connects to it.
-  void StartServer(int Width, int Height);
+  void StartServer(TScreenSize Size);
   // A window manager takes each press on a window first, to focus and raise it, and then
   // hands it on. An XTest motion that comes before it has done so carries the press along to
   // the new position, so presses through a manager come no faster than a person's.
