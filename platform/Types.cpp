@@ -28,3 +28,10 @@ TRect Intersect(const TRect& A, const TRect& B) {
                      std::min(A.Bottom, B.Bottom)};
   return shared.IsEmpty() ? TRect{} : shared;
 }
+
+TRect Union(const TRect& A, const TRect& B) {
+  if (A.IsEmpty()) return B;
+  if (B.IsEmpty()) return A;
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+          std::max(A.Bottom, B.Bottom)};
+}

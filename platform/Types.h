@@ -34,6 +34,8 @@ struct TRect {
 
 // The pixels both rectangles cover; an empty rectangle when they share none.
 TRect Intersect(const TRect& A, const TRect& B);
+// The smallest rectangle that covers both; an empty one counts for nothing.
+TRect Union(const TRect& A, const TRect& B);
 
 // A 24-bit RGB colour, 0xRRGGBB, or a system colour that the window system resolves when it
 // paints. System colours carry SystemColorFlag so that no RGB value can be mistaken for one.

@@ -11,13 +11,6 @@
 
 namespace {
 
-TRect Union(const TRect& A, const TRect& B) {
-  if (A.IsEmpty()) return B;
-  if (B.IsEmpty()) return A;
-  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-          std::max(A.Bottom, B.Bottom)};
-}
-
 // What the page reports reaches the window it shows. An exception cannot travel on into the
 // browser's code, which would only print a number for it: its message goes to the console.
 template <class TAction>

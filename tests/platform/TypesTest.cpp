@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <limits>
 
 #include "platform/Types.h"
@@ -30,4 +31,30 @@ TEST(ShiftState, HoldsEachItemOnItsOwn) {
   shift.Exclude(ssLeft).Include(ssCtrl);
   EXPECT_EQ(shift, (TShiftState{ssCtrl, ssDouble}));
   EXPECT_TRUE(TShiftState{}.Empty());
+}
+
+TEST(Rect, IntersectionAndUnion) {
+  struct Case {
+    TRect A, B, Shared, Covering;
+  };
+  for (const Case& c : {
+           Case{{0, 0, 10, 10}, {5, 5, 20, 20}, {5, 5, 10, 10}, {0, 0, 20, 20}},
+           // Side by side they share nothing, and an empty rectangle adds nothing.
+           Case{{0, 0, 10, 10}, {10, 0, 20, 10}, {}, {0, 0, 20, 10}},
+           Case{{0, 0, 10, 10}, {30, 30, 30, 40}, {}, {0, 0, 10, 10}},
+           Case{{}, {-5, -5, 5, 5}, {}, {-5, -5, 5, 5}},
+       }) {
+    EXPECT_EQ(Intersect(c.A, c.B), c.Shared);
+    EXPECT_EQ(Intersect(c.B, c.A), c.Shared);
+    EXPECT_EQ(Union(c.A, c.B), c.Covering);
+  }
+}
+
+TEST(Rect, FromBoundsHoldsItsFarEdgesToTheIntegerRange) {
+  EXPECT_EQ(TRect::FromBounds(16, 16, 500, 500), (TRect{16, 16, 516, 516}));
+  const TRect far = TRect::FromBounds(INT32_MAX - 10, INT32_MIN + 1, 100, -100);
+  EXPECT_EQ(far.Right, INT32_MAX);
+  EXPECT_EQ(far.Bottom, INT32_MIN);
+  EXPECT_TRUE(far.IsEmpty());
+  EXPECT_EQ(TRect::FromBounds(0, 0, INT32_MAX, 1).Width(), INT32_MAX);
 }

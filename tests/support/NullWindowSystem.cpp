@@ -1,19 +1,11 @@
 #include "tests/support/NullWindowSystem.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
 #include "platform/BitmapPainter.h"
 
 namespace {
-
-TRect Union(const TRect& A, const TRect& B) {
-  if (A.IsEmpty()) return B;
-  if (B.IsEmpty()) return A;
-  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-          std::max(A.Bottom, B.Bottom)};
-}
 
 // Paints on the screen and keeps a note of each call.
 class TRecordingPainter final : public TWindowPainter {

@@ -8,8 +8,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::size_t KeptEventLimit = 10000;
-
 std::chrono::milliseconds Remaining(std::chrono::steady_clock::time_point Deadline) {
   return std::max(std::chrono::milliseconds(0),
                   std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -38,10 +36,9 @@ bool TBidiConnection::ReadMessage(std::chrono::steady_clock::time_point Deadline
   if (message.is_discarded()) throw TBrowserError("BiDi: a message that is not JSON" + Context());
   const std::string type = message.value("type", "");
   if (type == "event") {
-    FEvents.push_back({message.value("method", ""), message.value("params", json::object())});
-    if (FEvents.size() > KeptEventLimit) FEvents.pop_front();
+    FMailbox.PutEvent(message.value("method", ""), {}, message.value("params", json::object()));
   } else if (message.contains("id")) {
-    FAnswers.push_back(std::move(message));
+    FMailbox.PutAnswer(std::move(message));
   } else if (type == "error") {
     // An error the browser could not tie to a command: a command it could not even read.
     throw TProtocolError("BiDi", message.value("error", ""), message.value("message", ""));
@@ -58,17 +55,8 @@ json TBidiConnection::Send(const std::string& Method, const json& Params) {
   }
   const auto deadline = std::chrono::steady_clock::now() + FTimeout;
   for (;;) {
-    for (auto it = FAnswers.begin(); it != FAnswers.end();) {
-      if (!(*it)["id"].is_number_integer() || (*it)["id"].get<std::int64_t>() < id) {
-        it = FAnswers.erase(it);
-        continue;
-      }
-      if ((*it)["id"].get<std::int64_t>() != id) {
-        ++it;
-        continue;
-      }
-      json answer = std::move(*it);
-      FAnswers.erase(it);
+    if (std::optional<json> found = FMailbox.TakeAnswer(id)) {
+      const json& answer = *found;
       if (answer.value("type", "") == "error")
         throw TProtocolError(Method, answer.value("error", ""), answer.value("message", ""));
       return answer.value("result", json::object());
@@ -82,20 +70,12 @@ json TBidiConnection::Send(const std::string& Method, const json& Params) {
 json TBidiConnection::WaitForEvent(const std::string& Method, const TPredicate& Matches,
                                    std::chrono::milliseconds Timeout) {
   const auto deadline = std::chrono::steady_clock::now() + Timeout;
-  std::size_t checked = 0;
   for (;;) {
-    for (; checked < FEvents.size(); ++checked) {
-      if (FEvents[checked].Method != Method) continue;
-      if (Matches && !Matches(FEvents[checked].Params)) continue;
-      json params = std::move(FEvents[checked].Params);
-      FEvents.erase(FEvents.begin() + static_cast<std::ptrdiff_t>(checked));
-      return params;
-    }
-    const std::size_t before = FEvents.size();
+    if (std::optional<json> params = FMailbox.TakeEvent(Method, {}, Matches))
+      return std::move(*params);
     if (!ReadMessage(deadline))
       throw TTimeoutError("BiDi: no " + Method + " event within " +
                           std::to_string(Timeout.count()) + " ms" + Context());
-    if (FEvents.size() <= before && before >= KeptEventLimit) checked = 0;
   }
 }
 

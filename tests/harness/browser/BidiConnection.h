@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/browser/ProtocolMailbox.h"
 #include "tests/harness/browser/WebSocket.h"
 
 // WebDriver BiDi over a WebSocket: commands wait for their own answer; events that arrive in
 // the meantime are kept, in order, for a later WaitForEvent. For one thread at a time.
 class TBidiConnection {
  public:
-  using TPredicate = std::function<bool(const nlohmann::json& Params)>;
+  using TPredicate = TProtocolMailbox::TPredicate;
 
   // Connects to ws://Host:Port/session.
   TBidiConnection(const std::string& Host, int Port, std::chrono::milliseconds Timeout);
@@ -37,17 +38,12 @@ class TBidiConnection {
   }
 
  private:
-  struct TEvent {
-    std::string Method;
-    nlohmann::json Params;
-  };
   bool ReadMessage(std::chrono::steady_clock::time_point Deadline);
   std::string Context() const;
 
   std::unique_ptr<TWebSocket> FSocket;
   std::int64_t FNextId = 1;
-  std::deque<nlohmann::json> FAnswers;
-  std::deque<TEvent> FEvents;
+  TProtocolMailbox FMailbox;
   std::chrono::milliseconds FTimeout;
   std::function<std::string()> FDiagnostics;
 };

@@ -7,12 +7,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/harness/browser/ProtocolMailbox.h"
+
 // The DevTools protocol over Chromium's debugging pipe: JSON messages, each ended by a NUL
 // byte, on one connected socket. Commands wait for their own answer; events that arrive in the
 // meantime are kept, in order, for a later WaitForEvent. For one thread at a time.
 class TCdpConnection {
  public:
-  using TPredicate = std::function<bool(const nlohmann::json& Params)>;
+  using TPredicate = TProtocolMailbox::TPredicate;
 
   // Takes over Socket.
   explicit TCdpConnection(int Socket);
@@ -42,10 +44,6 @@ class TCdpConnection {
   }
 
  private:
-  struct TEvent {
-    std::string Method, SessionId;
-    nlohmann::json Params;
-  };
   // Reads until at least one whole message has arrived or the deadline passes; false then.
   bool ReadMessages(std::chrono::steady_clock::time_point Deadline);
   void Write(const std::string& Text);
@@ -54,8 +52,7 @@ class TCdpConnection {
   int FSocket = -1;
   std::int64_t FNextId = 1;
   std::string FBuffer;
-  std::deque<nlohmann::json> FAnswers;
-  std::deque<TEvent> FEvents;
+  TProtocolMailbox FMailbox;
   std::chrono::milliseconds FTimeout{10000};
   std::function<std::string()> FDiagnostics;
 };

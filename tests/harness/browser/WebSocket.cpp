@@ -17,17 +17,12 @@
 
 #include "tests/harness/browser/Base64.h"
 #include "tests/harness/browser/BrowserError.h"
+#include "tests/harness/browser/SocketRead.h"
 
 namespace {
 
 constexpr std::uint64_t MessageLimit = 512ull * 1024 * 1024;
 constexpr int OpContinuation = 0, OpText = 1, OpBinary = 2, OpClose = 8, OpPing = 9, OpPong = 10;
-
-int RemainingMs(std::chrono::steady_clock::time_point Deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      Deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
-}
 
 std::string Lower(std::string Text) {
   std::transform(Text.begin(), Text.end(), Text.begin(),
@@ -169,18 +164,12 @@ void TWebSocket::Fail(const std::string& Reason) {
 
 bool TWebSocket::Fill(std::size_t Count, std::chrono::steady_clock::time_point Deadline) {
   while (FIn.size() < Count) {
-    pollfd watched{FSocket, POLLIN, 0};
-    const int ready = poll(&watched, 1, RemainingMs(Deadline));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    char chunk[65536];
-    const ssize_t got = recv(FSocket, chunk, sizeof chunk, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
+    const TSocketRead read = ReadSome(FSocket, FIn, Deadline);
+    if (read == TSocketRead::TimedOut) return false;
+    if (read == TSocketRead::Closed) {
       FClosed = true;
       throw TBrowserError("WebSocket: the connection ended");
     }
-    FIn.append(chunk, static_cast<std::size_t>(got));
   }
   return true;
 }
