@@ -1,5 +1,6 @@
 #include "tests/harness/wine/WineDriver.h"
 
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -19,6 +20,8 @@ TWineDriver::~TWineDriver() {
 }
 
 void TWineDriver::Start() {
+  if (!std::filesystem::exists(FExe))
+    throw std::runtime_error(FExe + " does not exist: the Windows build makes it");
   StartServer(FOptions.Screen);
   FPrefix = TWinePrefix::CopyOf(FTemplate);
   if (FOptions.Dpi != 96) {
