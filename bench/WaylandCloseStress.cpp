@@ -26,9 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/Process.h"
-#include "tests/wayland/Command.h"
-#include "tests/wayland/Sway.h"
+#include "tests/harness/Process.h"
+#include "tests/harness/wayland/Sway.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ void Say(const std::string& Text) {
 void Work(int Worker, int Cpu, std::vector<std::unique_ptr<TProgram>>& Programs,
           std::atomic<int>& Remaining) {
   TSway sway;
-  TProcess::TEnvironment environment = ProgramEnvironment(sway);
+  TEnvironment environment = ProgramEnvironment(sway);
   environment.push_back({"QT_WAYLAND_DISABLE_WINDOWDECORATION", "1"});
   std::mt19937 random(
       static_cast<std::uint32_t>(std::random_device{}() + static_cast<unsigned>(Worker)));
@@ -140,7 +139,7 @@ int main(int argc, char** argv) {
     busy.push_back(std::make_unique<TProcess>(
         std::vector<std::string>{FindOnPath("taskset"), "-c", std::to_string(cpu), "sh", "-c",
                                  "while :; do :; done"},
-        TProcess::TEnvironment{}));
+        TEnvironment{}));
 
   const int total = closes * static_cast<int>(programs.size());
   std::atomic<int> remaining{total};

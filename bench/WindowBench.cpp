@@ -19,10 +19,13 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/Process.h"
-#include "tests/e2e/ScreenImage.h"
-#include "tests/e2e/XSession.h"
-#include "tests/wine/WinePrefix.h"
+#include "tests/harness/Picture.h"
+#include "tests/harness/Process.h"
+#include "tests/harness/QtEnvironment.h"
+#include "tests/harness/wine/WinePrefix.h"
+#include "tests/harness/x11/XClient.h"
+#include "tests/harness/x11/Xvfb.h"
+#include "tests/support/GridPicture.h"
 
 namespace {
 
@@ -45,13 +48,12 @@ constexpr TScreenRect WindowBounds{192, 112, 535, 559};
 
 // The corner of the first cell as the grid paints it: outline, then white inside.
 bool GridShown(TXClient& Client, std::pair<int, int> Image) {
-  const std::vector<std::uint32_t> p = Client.Grab({Image.first, Image.second, 12, 12});
-  return p[0] == 0 && p[9 * 12 + 9] == 0 && p[1 * 12 + 1] == 0xFFFFFF &&
-         p[11 * 12 + 11] == 0xFFFFFF;
+  const TRgbImage p = Client.Grab({Image.first, Image.second, 12, 12});
+  return p.At(0, 0) == 0 && p.At(9, 9) == 0 && p.At(1, 1) == 0xFFFFFF && p.At(11, 11) == 0xFFFFFF;
 }
 
 bool CellBlack(TXClient& Client, std::pair<int, int> Image, int X, int Y) {
-  return Client.Grab({Image.first + X, Image.second + Y, 1, 1})[0] == 0;
+  return Client.Grab({Image.first + X, Image.second + Y, 1, 1}).At(0, 0) == 0;
 }
 
 // How a program of the comparison is started: directly with Qt pinned to this display, or under
@@ -72,15 +74,16 @@ bool Locate(const TStarter& Start, TXClient& Client, TContender& Contender) {
   const std::unique_ptr<TProcess> process = Start(Contender.Program);
   const std::vector<std::uint32_t> empty = GridPicture({});
   const auto started = TClock::now();
-  std::optional<std::pair<int, int>> image;
-  while (!(image = FindPicture(Client, WindowBounds, empty)) && TClock::now() - started < 60s)
+  std::optional<TScreenPoint> image;
+  while (!(image = FindPicture(Client.Grab(WindowBounds), empty, 1)) &&
+         TClock::now() - started < 60s)
     std::this_thread::sleep_for(20ms);
   if (!image) {
     std::fprintf(stderr, "%s did not show its grid: %s\n", Contender.Program.c_str(),
                  process->ErrorOutput().c_str());
     return false;
   }
-  Contender.Image = *image;
+  Contender.Image = {WindowBounds.X + image->X, WindowBounds.Y + image->Y};
   process->Stop();
   while (GridShown(Client, Contender.Image)) std::this_thread::sleep_for(1ms);
   return true;
@@ -217,8 +220,10 @@ int main(int argc, char** argv) {
 
   if (!wine) {
     const TStarter start = [&](const std::string& Program) {
-      return std::make_unique<TProcess>(std::vector<std::string>{Program},
-                                        IsolatedQtEnvironment(server.Display()));
+      TEnvironment environment = QtProgramEnvironment();
+      environment.insert(environment.end(),
+                         {{"DISPLAY", server.Display()}, {"QT_QPA_PLATFORM", "xcb"}});
+      return std::make_unique<TProcess>(std::vector<std::string>{Program}, environment);
     };
     std::printf("\nrasterline against a bare Qt window:\n");
     return Compare(start, client, ours, bare, rounds, presses, runs, {"bare Qt", 2});

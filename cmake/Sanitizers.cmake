@@ -9,10 +9,10 @@ if(RASTERLINE_SANITIZE)
   target_link_options(rasterline_sanitizers INTERFACE ${rasterline_sanitize_flags})
   # Code that ends the process itself runs the leak check first.
   target_compile_definitions(rasterline_sanitizers INTERFACE RASTERLINE_SANITIZE)
-  # The leak check's suppressions go into each executable itself, not into the libraries it
-  # links, which would each carry a copy.
+  # The leak check's suppressions (sanitizers/) go into each executable itself, not into the
+  # libraries it links, which would each carry a copy.
   target_sources(rasterline_sanitizers INTERFACE
-    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${PROJECT_SOURCE_DIR}/tests/sanitizers/LeakSuppressions.cpp>)
+    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<TARGET_OBJECTS:rasterline_leak_suppressions>>)
 endif()
 
 # Fuzzing instruments every library for coverage; the fuzz targets link libFuzzer itself.

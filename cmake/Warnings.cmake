@@ -3,7 +3,8 @@ add_library(rasterline_warnings INTERFACE)
 add_library(rasterline::warnings ALIAS rasterline_warnings)
 target_compile_options(rasterline_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
                        -Wconversion -Wsign-conversion)
-if(RASTERLINE_WARNINGS_AS_ERRORS)
+# CI builds every folder with warnings as errors, whatever a folder was configured with before.
+if(RASTERLINE_WARNINGS_AS_ERRORS OR (DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL ""))
   target_compile_options(rasterline_warnings INTERFACE -Werror)
 endif()
 # GCC 12 reports -Wrestrict inside libstdc++ for ordinary string concatenation at -O3 (a known

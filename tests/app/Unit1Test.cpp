@@ -121,12 +121,6 @@ struct TSequence {
 
 void PrintTo(const TSequence& Sequence, std::ostream* Out) { *Out << Sequence.Name; }
 
-TCellSet Row(std::int32_t From, std::int32_t To, std::int32_t Y) {
-  TCellSet cells;
-  for (std::int32_t x = From; x <= To; ++x) cells.insert({x, Y});
-  return cells;
-}
-
 class PressSequence : public Unit1Test, public testing::WithParamInterface<TSequence> {};
 
 TEST_P(PressSequence, LeavesExactlyTheseCellsMarked) {

@@ -1,7 +1,6 @@
 #include "tests/support/PressScript.h"
 
-#include "grid/Raster.h"
-#include "linewalk/WalkLine.h"
+#include "tests/support/PressModel.h"
 
 namespace {
 using PressButton::Left, PressButton::Middle, PressButton::Right;
@@ -81,12 +80,9 @@ std::vector<TScript> ScriptedCases() {
 }
 
 TCellSet MarkedWithMarker(const TScript& Script) {
+  TPressModel model(Script.Open);
+  model.PressCell(MarkerCell);
   TCellSet marked = Script.Marked;
-  marked.insert({MarkerCell.X, MarkerCell.Y});
-  if (Script.Open) {
-    TRaster walk(50, 50);
-    WalkLine(*Script.Open, MarkerCell, walk);
-    marked.merge(MarkedCells(walk));
-  }
+  marked.merge(model.Marked());
   return marked;
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr int ImageOrigin = 16;
 
 // The client area as the window shows it, one 0xRRGGBB value per pixel, row by row.
-struct TShot {
+struct TRgbImage {
   int Width = 0;
   int Height = 0;
   std::vector<std::uint32_t> Pixels;
@@ -63,11 +63,11 @@ class Win32FormWindowTest : public testing::Test {
     Send(Message, Keys, ImageOrigin + X, ImageOrigin + Y);
   }
 
-  TShot Shot() {
+  TRgbImage Shot() {
     UpdateWindow(Window);
     RECT client;
     GetClientRect(Window, &client);
-    TShot shot;
+    TRgbImage shot;
     shot.Width = client.right;
     shot.Height = client.bottom;
     shot.Pixels.resize(static_cast<std::size_t>(shot.Width) *
@@ -100,7 +100,7 @@ class Win32FormWindowTest : public testing::Test {
   int WrongImagePixels(int Scale) {
     TBitmap expected(ImageSize, ImageSize);
     Raster->Draw(expected.Canvas());
-    const TShot shot = Shot();
+    const TRgbImage shot = Shot();
     int wrong = 0;
     for (int y = 0; y < ImageSize * Scale; ++y)
       for (int x = 0; x < ImageSize * Scale; ++x)
@@ -137,7 +137,7 @@ TEST_F(Win32FormWindowTest, OpensWhereAndAsTheFormSays) {
 
 TEST_F(Win32FormWindowTest, ShowsTheGridOnTheFace) {
   EXPECT_EQ(WrongImagePixels(1), 0);
-  const TShot shot = Shot();
+  const TRgbImage shot = Shot();
   const std::uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(shot.At(15, 15), face);
   EXPECT_EQ(shot.At(516, 516), face);

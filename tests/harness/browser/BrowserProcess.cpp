@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/harness/Process.h"
 #include "tests/harness/browser/BrowserError.h"
 
 extern char** environ;
@@ -30,24 +31,6 @@ std::vector<char*> Pointers(std::vector<std::string>& Strings) {
   std::vector<char*> out;
   for (auto& s : Strings) out.push_back(s.data());
   out.push_back(nullptr);
-  return out;
-}
-
-std::vector<std::string> ChildEnvironment(const TBrowserProcess::TOptions& Options) {
-  std::map<std::string, std::string> merged;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text = *entry;
-    const auto equals = text.find('=');
-    if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  for (const auto& [name, value] : Options.Environment) {
-    if (value)
-      merged[name] = *value;
-    else
-      merged.erase(name);
-  }
-  std::vector<std::string> out;
-  for (const auto& [name, value] : merged) out.push_back(name + "=" + value);
   return out;
 }
 
@@ -228,7 +211,7 @@ TBrowserProcess::TBrowserProcess(const TOptions& Options) : FOutputPath(Options.
   if (Options.Arguments.empty()) throw TBrowserError("no program to start");
   if (Options.Descriptors.size() > 16) throw TBrowserError("too many descriptors to hand over");
   std::vector<std::string> arguments = Options.Arguments;
-  std::vector<std::string> environment = ChildEnvironment(Options);
+  std::vector<std::string> environment = MergedEnvironment(Options.Environment);
   std::vector<char*> argumentPointers = Pointers(arguments);
   std::vector<char*> environmentPointers = Pointers(environment);
   std::vector<std::string> removal = {"/bin/rm", "-rf", "--", Options.OrphanedFolder};

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "tests/harness/Process.h"
 #include "tests/harness/browser/BrowserError.h"
 #include "tests/harness/browser/BrowserProcess.h"
-#include "tests/harness/browser/TemporaryFolder.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool Exists(pid_t Pid) {
   return stat(("/proc/" + std::to_string(Pid)).c_str(), &status) == 0;
 }
 
-TBrowserProcess::TOptions Shell(const TTemporaryFolder& Folder, const std::string& Script) {
+TBrowserProcess::TOptions Shell(const TScratchFolder& Folder, const std::string& Script) {
   TBrowserProcess::TOptions options;
   // The script writes its files into the folder.
   options.Arguments = {"/bin/sh", "-c", "cd '" + Folder.Path() + "' || exit 1; " + Script};
@@ -49,7 +49,7 @@ TBrowserProcess::TOptions Shell(const TTemporaryFolder& Folder, const std::strin
 }  // namespace
 
 TEST(BrowserProcess, EndsAndReapsHelpersThatDetachedIntoSessionsOfTheirOwn) {
-  TTemporaryFolder folder("rasterline-process-test");
+  TScratchFolder folder("rasterline-process-test");
   // As a crash handler does: a helper in a new session, out of the browser's process group,
   // and one more in the group, both outliving the shell unless something ends them.
   TBrowserProcess process(Shell(folder,
@@ -69,7 +69,7 @@ TEST(BrowserProcess, EndsAndReapsHelpersThatDetachedIntoSessionsOfTheirOwn) {
 }
 
 TEST(BrowserProcess, KillsWhatIgnoresTheRequestToEnd) {
-  TTemporaryFolder folder("rasterline-process-test");
+  TScratchFolder folder("rasterline-process-test");
   TBrowserProcess process(
       Shell(folder, "trap '' TERM; sleep 1000 & echo $! > child; echo $$ > started; wait"));
   const pid_t shell = std::stoi(WaitForFile(folder.Path() + "/started"));
@@ -81,7 +81,7 @@ TEST(BrowserProcess, KillsWhatIgnoresTheRequestToEnd) {
 }
 
 TEST(BrowserProcess, HandsOverDescriptorsAndTheEnvironmentAsGiven) {
-  TTemporaryFolder folder("rasterline-process-test");
+  TScratchFolder folder("rasterline-process-test");
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   setenv("RASTERLINE_PROCESS_TEST_GONE", "still here", 1);
@@ -112,7 +112,7 @@ TEST(BrowserProcess, HandsOverDescriptorsAndTheEnvironmentAsGiven) {
 }
 
 TEST(BrowserProcess, ReportsAProgramThatCannotStart) {
-  TTemporaryFolder folder("rasterline-process-test");
+  TScratchFolder folder("rasterline-process-test");
   TBrowserProcess::TOptions options;
   options.Arguments = {folder.Path() + "/no-such-browser"};
   options.OutputPath = folder.Path() + "/output";

@@ -17,7 +17,7 @@ TChromium::TChromium(const std::vector<std::string>& ExtraArguments) {
   const std::string program = Executable();
   if (program.empty())
     throw TBrowserError("no Chromium: install chromium or set RASTERLINE_CHROMIUM");
-  FFolder = std::make_unique<TTemporaryFolder>("rasterline-chromium");
+  FFolder = std::make_unique<TScratchFolder>("chromium");
   FProfile = FFolder->Path() + "/profile";
   std::filesystem::create_directory(FProfile);
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/Process.h"
 #include "tests/harness/browser/BrowserProcess.h"
 #include "tests/harness/browser/CdpConnection.h"
 #include "tests/harness/browser/CdpSession.h"
-#include "tests/harness/browser/TemporaryFolder.h"
 
 // Headless Chromium with a fresh profile, driven over its DevTools pipe. Stopped, by its
 // process id, and its profile removed when the object goes.
@@ -35,7 +35,7 @@ class TChromium {
   std::string Output() const { return FProcess->Output(); }
 
  private:
-  std::unique_ptr<TTemporaryFolder> FFolder;
+  std::unique_ptr<TScratchFolder> FFolder;
   std::string FProfile;
   std::unique_ptr<TBrowserProcess> FProcess;
   std::unique_ptr<TCdpConnection> FConnection;

@@ -115,7 +115,7 @@ TFirefox::TFirefox(const std::vector<std::string>& ExtraArguments) {
   const std::string program = Executable();
   if (program.empty())
     throw TBrowserError("no Firefox: install firefox-esr or set RASTERLINE_FIREFOX");
-  FFolder = std::make_unique<TTemporaryFolder>("rasterline-firefox");
+  FFolder = std::make_unique<TScratchFolder>("firefox");
   FProfile = FFolder->Path() + "/profile";
   std::filesystem::create_directory(FProfile);
   {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness/Process.h"
 #include "tests/harness/browser/BidiConnection.h"
 #include "tests/harness/browser/BidiContext.h"
 #include "tests/harness/browser/BrowserProcess.h"
-#include "tests/harness/browser/TemporaryFolder.h"
 
 // Headless Firefox with a fresh profile that makes no connection of its own, driven over
 // WebDriver BiDi on a port the system picks. Stopped, by its process id, and its profile
@@ -40,7 +40,7 @@ class TFirefox {
   static std::string Preferences();
 
  private:
-  std::unique_ptr<TTemporaryFolder> FFolder;
+  std::unique_ptr<TScratchFolder> FFolder;
   std::string FProfile;
   std::unique_ptr<TBrowserProcess> FProcess;
   std::unique_ptr<TBidiConnection> FConnection;

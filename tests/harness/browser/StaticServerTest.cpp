@@ -11,8 +11,8 @@
 #include <map>
 #include <string>
 
+#include "tests/harness/Process.h"
 #include "tests/harness/browser/StaticServer.h"
-#include "tests/harness/browser/TemporaryFolder.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ void Put(const std::string& Path, const std::string& Content) {
 
 // A site in <folder>/site and, beside it, files it must never serve.
 struct TSite {
-  TTemporaryFolder Folder{"rasterline-server-test"};
+  TScratchFolder Folder{"server-test"};
   std::string Root = Folder.Path() + "/site";
   TSite() {
     Put(Folder.Path() + "/secret.html", "SECRET");

@@ -1,0 +1,150 @@
+#include "tests/harness/Cases.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <set>
+
+#include "tests/harness/Constants.h"
+#include "tests/harness/Picture.h"
+#include "tests/harness/Process.h"
+#include "tests/support/GridPicture.h"
+#include "tests/support/PressModel.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TScreenRect Scaled(const TScreenRect& Logical, double Ratio) {
+  return {DevicePixel(Logical.X, Ratio), DevicePixel(Logical.Y, Ratio),
+          DevicePixel(Logical.Width, Ratio), DevicePixel(Logical.Height, Ratio)};
+}
+
+void ClickTypicalLine(TSession& Session, unsigned SecondButton) {
+  Session.Click(25, 495, Left);
+  Session.Click(75, 475, SecondButton);
+}
+
+}  // namespace
+
+std::string ScriptName(const testing::TestParamInfo<TScript>& Info) { return Info.param.Name; }
+
+void ExpectScriptShown(TSession& Session, const TScript& Script) {
+  Session.Play(Script.Steps);
+  Session.Click(MarkerX, MarkerY, Left);
+  const std::vector<std::uint32_t> picture = GridPicture(MarkedWithMarker(Script));
+  EXPECT_TRUE(Session.WaitForPicture(picture, 10s)) << Session.Mismatch(picture) << Session.Log();
+}
+
+void ExpectLayout(TSession& Session) {
+  TDriver& driver = Session.Driver();
+  if (const std::optional<TScreenRect> frame = driver.Frame()) {
+    EXPECT_EQ(*frame, Scaled(DesignedFrame, Session.Ratio()));
+  }
+  EXPECT_EQ(driver.Title(), Caption);
+  const TScreenRect client = driver.ClientArea(), image = Session.ImageArea();
+  EXPECT_EQ(image.X - client.X, Session.Device(ImageLeft));
+  EXPECT_EQ(image.Y - client.Y, Session.Device(ImageTop));
+  // Every pixel of the client area outside the image is the face colour, and the image is the
+  // grid's own picture right to its last row and column: no unpainted strip.
+  EXPECT_EQ(Session.WrongClientPixels(GridPicture({})), 0)
+      << "pixels of the client area not the empty grid on the face";
+}
+
+void ExpectCleanClose(TSession& Session) {
+  TDriver& driver = Session.Driver();
+  TProcess* program = driver.Program();
+  ASSERT_NE(program, nullptr) << "the program has no process of its own to end";
+  ASSERT_TRUE(driver.Close()) << "the window system has no way to close the window";
+  const std::optional<int> status = program->Wait(30s);
+  ASSERT_TRUE(status) << "the program did not end when its window was closed\n"
+                      << Session.Log() << Stacks(program->Pid());
+  const std::string output = program->ErrorOutput();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << DescribeStatus(*status) << "\n"
+                                                               << output;
+  for (const char* report : {"Sanitizer", "runtime error", "Unhandled"})
+    EXPECT_EQ(output.find(report), std::string::npos) << output;
+}
+
+void ExpectTypicalLineThenCleanClose(TSession& Session) {
+  ClickTypicalLine(Session, Right);
+  ASSERT_TRUE(Session.WaitForPicture(TypicalLine, 10s))
+      << Session.Mismatch(GridPicture(TypicalLine)) << Session.Log();
+  ExpectCleanClose(Session);
+}
+
+void ExpectCrispBlocks(TSession& Session) {
+  if (const std::optional<TScreenRect> frame = Session.Driver().Frame()) {
+    EXPECT_EQ(*frame, Scaled(DesignedFrame, Session.Ratio()));
+  }
+  ClickTypicalLine(Session, Left);
+  const std::vector<std::uint32_t> picture = GridPicture(TypicalLine);
+  ASSERT_TRUE(Session.WaitForPicture(picture, 10s)) << Session.Mismatch(picture) << Session.Log();
+  // Every device pixel, not just the middle of each block: at a ratio of 2, 20 x 20 blocks with
+  // 2-pixel outlines.
+  EXPECT_EQ(Session.WrongDevicePixels(picture), 0) << Session.Mismatch(picture);
+}
+
+void ExpectOnlyGridColoursAndFace(TSession& Session) {
+  ClickTypicalLine(Session, Left);
+  ASSERT_TRUE(Session.WaitForPicture(TypicalLine, 10s)) << Session.Log();
+  const TRgbImage window = Session.Driver().Grab(Session.Driver().ClientArea());
+  std::set<std::uint32_t> colours(window.Pixels.begin(), window.Pixels.end());
+  colours.erase(window.At(0, 0));
+  colours.erase(Black);
+  colours.erase(White);
+  EXPECT_TRUE(colours.empty()) << "ratio " << Session.Ratio() << ": " << colours.size()
+                               << " other colours";
+}
+
+void ExpectStormCountsEveryPressOnce(TSession& Session) {
+  std::mt19937 random(20261218);
+  TPressModel model;
+  TProcess* program = Session.Driver().Program();
+  const auto storm = [&] {
+    Session.Play(RandomPresses(random, 300, false, model));
+    // The last press lands on a cell no other press touches, so seeing it proves the rest.
+    Session.Click(495, 5, Left);
+    model.Press(495, 5);
+    return GridPicture(model.Marked());
+  };
+  // Every press is a repaint, and a Windows program repaints only once its queue is empty, so
+  // a slow one shows nothing new until it has worked through the whole storm, which on a busy
+  // machine can take minutes: the waits last while the program keeps working.
+  const std::vector<std::uint32_t> first = storm();
+  ASSERT_TRUE(Session.WaitWhileWorking(first, 10s)) << Session.Mismatch(first) << Session.Log();
+  const long warm = program ? ResidentKiB(program->Pid()) : 0;
+  for (int round = 0; round < 3; ++round) {
+    const std::vector<std::uint32_t> picture = storm();
+    ASSERT_TRUE(Session.WaitWhileWorking(picture, 10s))
+        << "round " << round << "\n"
+        << Session.Mismatch(picture) << Session.Log();
+  }
+  // AddressSanitizer keeps freed memory resident in its quarantine, so the figure says nothing
+  // there; its leak check at the close looks at what the program leaves behind instead.
+  if (program && !Session.Driver().Sanitized()) {
+    const long after = ResidentKiB(program->Pid());
+    EXPECT_GT(warm, 0);
+    EXPECT_LE(after - warm, 512) << "resident memory grew from " << warm << " KiB to " << after
+                                 << " KiB";
+  }
+  if (program) ExpectCleanClose(Session);
+}
+
+void ExpectRandomPressesCountOnce(TSession& Session) {
+  const char* given = std::getenv("RASTERLINE_SEED");
+  const auto seed = given && *given ? static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10))
+                                    : std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  TPressModel model;
+  Session.Play(RandomPresses(random, 60, true, model));
+  // The last press lands on a cell no other press reaches, so seeing it proves the rest.
+  Session.Click(495, 5, Left);
+  model.Press(495, 5);
+  const std::vector<std::uint32_t> picture = GridPicture(model.Marked());
+  EXPECT_TRUE(Session.WaitForPicture(picture, 20s)) << Session.Mismatch(picture) << Session.Log();
+}

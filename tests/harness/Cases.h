@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/harness/Session.h"
+#include "tests/support/PressScript.h"
+
+// The checks every end-to-end suite makes, whatever the window system, written once on top of
+// the driver. Each suite lists those it runs and adds the cases only it has.
+
+// Plays the script, then a last click at the marker cell, and checks every pixel of the image
+// against the picture the grid paints for the cells the script must leave marked. Input
+// reaches the program in order, so once that last click shows, so has everything before.
+void ExpectScriptShown(TSession& Session, const TScript& Script);
+
+// The window at the form's place and size, frame and caption included, at the session's
+// ratio; its caption; the image 16 logical pixels into the client area; the face check.
+void ExpectLayout(TSession& Session);
+
+// Closes the window as the desktop does and checks that the program ends by itself with
+// status 0, reporting nothing on the way: no sanitizer report, no runtime error, no crash.
+void ExpectCleanClose(TSession& Session);
+
+// The typical line with two buttons, then the clean close.
+void ExpectTypicalLineThenCleanClose(TSession& Session);
+
+// At a whole ratio above 1: the window scaled as a whole, presses landing on their cells, and
+// each cell a crisp block in every device pixel.
+void ExpectCrispBlocks(TSession& Session);
+
+// At a fractional ratio: after the typical line, no colour on the window but the grid's two
+// and the face: nearest-neighbour scaling blends none.
+void ExpectOnlyGridColoursAndFace(TSession& Session);
+
+// Four storms of hundreds of presses as fast as the window system takes them, double-clicks
+// among them: the picture after each is exactly the one the two-press rule gives for every
+// press counted once, and where the program has a process of its own (and no sanitizer keeping
+// freed memory) its resident memory does not grow from the first to the last. Then the clean
+// close, where the window system has one.
+void ExpectStormCountsEveryPressOnce(TSession& Session);
+
+// Presses at random cells with random buttons, some double-clicks, some made while the left
+// button holds the capture: the picture afterwards is the one the two-press rule gives for
+// every press counted once. The seed is printed, and RASTERLINE_SEED replays one.
+void ExpectRandomPressesCountOnce(TSession& Session);
+
+// The test's name for a script, for INSTANTIATE_TEST_SUITE_P.
+std::string ScriptName(const testing::TestParamInfo<TScript>& Info);

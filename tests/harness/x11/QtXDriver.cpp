@@ -1,0 +1,42 @@
+#include "tests/harness/x11/QtXDriver.h"
+
+#include <stdexcept>
+
+#include "tests/harness/Constants.h"
+#include "tests/harness/Picture.h"
+#include "tests/harness/QtEnvironment.h"
+
+TQtXDriver::TQtXDriver(std::string Program, TOptions Options)
+    : FPath(std::move(Program)), FOptions(Options) {}
+
+// The program goes before the manager and the server it talks to.
+TQtXDriver::~TQtXDriver() {
+  FProgram.reset();
+  FManager.reset();
+}
+
+void TQtXDriver::Start() {
+  StartServer(FOptions.Screen);
+  if (FOptions.Managed) {
+    FManager = std::make_unique<TOpenbox>(FServer->Display(), *FClient);
+    PaceLikeAPerson();
+  }
+  TEnvironment environment = QtProgramEnvironment();
+  environment.insert(environment.end(),
+                     {{"DISPLAY", FServer->Display()}, {"QT_QPA_PLATFORM", "xcb"}});
+  if (FOptions.Scale != 1)
+    environment.push_back({"QT_SCALE_FACTOR", std::to_string(FOptions.Scale)});
+  FProgram = std::make_unique<TProcess>(std::vector<std::string>{FPath}, environment);
+  const auto timeout = std::chrono::seconds(20);
+  const std::optional<Window> window = FOptions.Managed
+                                           ? FClient->WaitForManagedWindow(Caption, timeout)
+                                           : FClient->WaitForWindow(Caption, timeout);
+  if (!window) throw std::runtime_error("the window did not appear: " + FProgram->ErrorOutput());
+  FWindow = *window;
+}
+
+std::optional<TScreenPoint> TQtXDriver::ImageOrigin() {
+  const TScreenRect client = ClientArea();
+  return TScreenPoint{client.X + DevicePixel(ImageLeft, FOptions.Scale),
+                      client.Y + DevicePixel(ImageTop, FOptions.Scale)};
+}

@@ -1,0 +1,54 @@
+// The pictures of the window in the documentation: the real program, after the typical line,
+// read back from the screen by the end-to-end harness and saved as PNG.
+//   screenshot linux PROGRAM OUTPUT.png
+//   screenshot windows EXE WINE_PREFIX_TEMPLATE CLIENT_AREA_EXE OUTPUT.png
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "tests/harness/Constants.h"
+#include "tests/harness/Session.h"
+#include "tests/harness/wine/WineDriver.h"
+#include "tests/harness/x11/QtXDriver.h"
+
+namespace {
+
+int Save(std::unique_ptr<TDriver> Driver, const std::string& Path) {
+  TSession session(std::move(Driver));
+  session.Click(25, 495, Left);
+  session.Click(75, 475, Left);
+  if (!session.WaitForPicture(TypicalLine, std::chrono::seconds(10))) {
+    std::fprintf(stderr, "the typical line was not shown:\n%s", session.Log().c_str());
+    return 1;
+  }
+  const TScreenRect frame = *session.Driver().Frame();
+  const TRgbImage shot = session.Driver().Grab(frame);
+  WritePng(Path, shot);
+  std::printf("%s: %d x %d\n", Path.c_str(), shot.Width, shot.Height);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool linux = argc == 4 && std::strcmp(argv[1], "linux") == 0;
+  const bool windows = argc == 6 && std::strcmp(argv[1], "windows") == 0;
+  if (!linux && !windows) {
+    std::fprintf(stderr,
+                 "usage: %s linux PROGRAM OUTPUT.png\n"
+                 "       %s windows EXE WINE_PREFIX_TEMPLATE CLIENT_AREA_EXE OUTPUT.png\n",
+                 argv[0], argv[0]);
+    return 2;
+  }
+  try {
+    if (linux) return Save(std::make_unique<TQtXDriver>(argv[2], TQtXDriver::TOptions{}), argv[3]);
+    return Save(std::make_unique<TWineDriver>(argv[2], argv[3], argv[4], TWineDriver::TOptions{}),
+                argv[5]);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+}
