@@ -54,10 +54,26 @@ std::string Utf8Property(Display* D, Window W, const char* Name) {
   return text;
 }
 
+// Windows come and go while the harness looks at them: a window a program made and destroyed
+// again between a listing of the screen's windows and the question about one of them is no
+// error of the test's. The call about it then fails and the window counts as gone; any other
+// error still ends the test as Xlib's own handler would.
+XErrorHandler OtherErrors = nullptr;
+
+int IgnoreVanishedWindows(Display* D, XErrorEvent* Error) {
+  if (Error->error_code == BadWindow || Error->error_code == BadDrawable) return 0;
+  return OtherErrors ? OtherErrors(D, Error) : 0;
+}
+
 }  // namespace
 
 TXClient::TXClient(const std::string& DisplayName) : FDisplay(XOpenDisplay(DisplayName.c_str())) {
   if (!FDisplay) throw std::runtime_error("cannot open display " + DisplayName);
+  static const bool handlerSet = [] {
+    OtherErrors = XSetErrorHandler(&IgnoreVanishedWindows);
+    return true;
+  }();
+  (void)handlerSet;
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(FDisplay, &event, &error, &major, &minor))
     throw std::runtime_error("the X server has no XTest extension");
@@ -82,7 +98,7 @@ std::optional<Window> TXClient::WaitForWindow(const std::string& Title,
     if (XQueryTree(FDisplay, DefaultRootWindow(FDisplay), &root, &parent, &children, &count)) {
       std::optional<Window> found;
       for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes;
+        XWindowAttributes attributes{};
         if (XGetWindowAttributes(FDisplay, children[i], &attributes) &&
             attributes.map_state == IsViewable && this->Title(children[i]) == Title)
           found = children[i];
@@ -96,7 +112,7 @@ std::optional<Window> TXClient::WaitForWindow(const std::string& Title,
 }
 
 TScreenRect TXClient::Geometry(Window W) {
-  XWindowAttributes attributes;
+  XWindowAttributes attributes{};
   XGetWindowAttributes(FDisplay, W, &attributes);
   int x = 0, y = 0;
   Window child = 0;
