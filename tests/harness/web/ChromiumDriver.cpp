@@ -70,14 +70,16 @@ json TChromiumDriver::Evaluate(const std::string& Expression) {
   return FPage->Evaluate(Expression);
 }
 
-double TChromiumDriver::PageMemoryBytes() {
+std::optional<long> TChromiumDriver::MemoryKiB() {
   FPage->Send("HeapProfiler.collectGarbage");
   const json heap = FPage->Send("Runtime.getHeapUsage");
   // The objects of JavaScript, the browser's own objects behind them (events, elements) and
   // the memory of array buffers, which lies outside both.
-  return heap.at("usedSize").get<double>() + heap.at("embedderHeapUsedSize").get<double>() +
-         heap.at("backingStorageSize").get<double>() +
-         Evaluate("rasterlineModuleMemory()").get<double>();
+  const double bytes = heap.at("usedSize").get<double>() +
+                       heap.at("embedderHeapUsedSize").get<double>() +
+                       heap.at("backingStorageSize").get<double>() +
+                       Evaluate("rasterlineModuleMemory()").get<double>();
+  return static_cast<long>(bytes / 1024);
 }
 
 // A move with no button held is left to the next press, which Chromium puts where the pointer

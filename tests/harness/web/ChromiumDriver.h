@@ -25,12 +25,11 @@ class TChromiumDriver final : public TPageDriver {
 
   nlohmann::json Evaluate(const std::string& Expression) override;
   TRgbImage Screenshot() override;
-  std::string Log() override;
-
   // The page's memory in use after a full collection: its JavaScript heap, the browser's
   // objects behind it and the array buffers' memory, and the WebAssembly memories its modules
   // were instantiated with.
-  double PageMemoryBytes();
+  std::optional<long> MemoryKiB() override;
+  std::string Log() override;
 
   TChromium& Browser() { return *FBrowser; }
   TCdpSession& Page() { return *FPage; }
