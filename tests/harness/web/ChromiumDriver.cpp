@@ -146,6 +146,19 @@ std::string TChromiumDriver::Log() {
     } catch (const TBrowserError&) {
       // No more lines.
     }
+    try {
+      for (;;) {
+        const json thrown =
+            FPage->WaitForEvent("Runtime.exceptionThrown", {}, std::chrono::milliseconds(0));
+        const json& details = thrown.value("exceptionDetails", json::object());
+        log += "uncaught: " +
+               details.value("exception", json::object())
+                   .value("description", details.value("text", "")) +
+               "\n";
+      }
+    } catch (const TBrowserError&) {
+      // No more errors.
+    }
   }
   if (FBrowser) log += "Chromium said:\n" + FBrowser->Output();
   return log;

@@ -1,5 +1,6 @@
 #include "tests/harness/web/PageDriver.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -11,10 +12,11 @@
 namespace {
 
 // Resolves once the document has loaded and the module has either shown its window
-// (data-ready "true") or stopped ("false", its message on the page). A document that has not
-// replaced the one before it yet has neither, and is waited out too.
+// (data-ready "true") or stopped ("false", its message on the page), or after a few seconds,
+// well within the time a command may take, with neither. A document that has not replaced the
+// one before it yet has neither, and is waited out too.
 constexpr const char* ReadyState = R"js(new Promise((resolve) => {
-  const deadline = performance.now() + 8000;
+  const deadline = performance.now() + 5000;
   const check = () => {
     const state = document.readyState === 'complete' ? document.documentElement.dataset.ready
                                                      : undefined;
@@ -61,7 +63,11 @@ void TPageDriver::Start() {
 }
 
 void TPageDriver::WaitUntilReady() {
-  const nlohmann::json state = Evaluate(ReadyState);
+  // A busy machine gets longer, as long as a window system gets to show a program's window.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  nlohmann::json state = Evaluate(ReadyState);
+  while (state != "true" && state != "false" && std::chrono::steady_clock::now() < deadline)
+    state = Evaluate(ReadyState);
   if (state != "true")
     throw std::runtime_error("the page did not show its window (" + state.dump() + "): " +
                              Evaluate("document.body?.textContent ?? ''").dump() + "\n" + Log());
