@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -104,6 +105,14 @@ void ExpectStormCountsEveryPressOnce(TSession& Session) {
   std::mt19937 random(20261218);
   TPressModel model;
   TProcess* program = Session.Driver().Program();
+  // What the program holds: as the window system tells it, or its process's resident memory.
+  // AddressSanitizer keeps freed memory resident in its quarantine, so that figure says nothing
+  // there; its leak check at the close looks at what the program leaves behind instead.
+  const auto held = [&]() -> std::optional<long> {
+    if (const std::optional<long> told = Session.Driver().MemoryKiB()) return told;
+    if (program && !Session.Driver().Sanitized()) return ResidentKiB(program->Pid());
+    return std::nullopt;
+  };
   const auto storm = [&] {
     Session.Play(RandomPresses(random, 300, false, model));
     // The last press lands on a cell no other press touches, so seeing it proves the rest.
@@ -116,20 +125,17 @@ void ExpectStormCountsEveryPressOnce(TSession& Session) {
   // machine can take minutes: the waits last while the program keeps working.
   const std::vector<std::uint32_t> first = storm();
   ASSERT_TRUE(Session.WaitWhileWorking(first, 10s)) << Session.Mismatch(first) << Session.Log();
-  const long warm = program ? ResidentKiB(program->Pid()) : 0;
+  const std::optional<long> warm = held();
   for (int round = 0; round < 3; ++round) {
     const std::vector<std::uint32_t> picture = storm();
     ASSERT_TRUE(Session.WaitWhileWorking(picture, 10s))
         << "round " << round << "\n"
         << Session.Mismatch(picture) << Session.Log();
   }
-  // AddressSanitizer keeps freed memory resident in its quarantine, so the figure says nothing
-  // there; its leak check at the close looks at what the program leaves behind instead.
-  if (program && !Session.Driver().Sanitized()) {
-    const long after = ResidentKiB(program->Pid());
-    EXPECT_GT(warm, 0);
-    EXPECT_LE(after - warm, 512) << "resident memory grew from " << warm << " KiB to " << after
-                                 << " KiB";
+  if (const std::optional<long> after = held(); warm && after) {
+    EXPECT_GT(*warm, 0);
+    EXPECT_LE(*after - *warm, 512)
+        << "the program's memory grew from " << *warm << " KiB to " << *after << " KiB";
   }
   if (program) ExpectCleanClose(Session);
 }

@@ -37,9 +37,10 @@ void ExpectOnlyGridColoursAndFace(TSession& Session);
 
 // Four storms of hundreds of presses as fast as the window system takes them, double-clicks
 // among them: the picture after each is exactly the one the two-press rule gives for every
-// press counted once, and where the program has a process of its own (and no sanitizer keeping
-// freed memory) its resident memory does not grow from the first to the last. Then the clean
-// close, where the window system has one.
+// press counted once, and the memory the program holds does not grow from the first to the
+// last: the memory the window system tells (a page's), or where the program has a process of
+// its own (and no sanitizer keeping freed memory) its resident memory. Then the clean close,
+// where the window system has one.
 void ExpectStormCountsEveryPressOnce(TSession& Session);
 
 // Presses at random cells with random buttons, some double-clicks, some made while the left

@@ -68,6 +68,10 @@ class TDriver {
   virtual TProcess* Program() { return nullptr; }
   // Whether the program is built with the sanitizers, which keep freed memory resident.
   virtual bool Sanitized() const { return false; }
+  // The memory the program holds now, in KiB, where the window system tells it rather than a
+  // process of the program's own (a page's heaps and module memory in its browser); none
+  // elsewhere.
+  virtual std::optional<long> MemoryKiB() { return std::nullopt; }
   // What the program and the window system said, for failure messages.
   virtual std::string Log() = 0;
 };

@@ -2,6 +2,7 @@
 // read back from the screen by the end-to-end harness and saved as PNG.
 //   screenshot linux PROGRAM OUTPUT.png
 //   screenshot windows EXE WINE_PREFIX_TEMPLATE CLIENT_AREA_EXE OUTPUT.png
+//   screenshot web SITE OUTPUT.png
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,11 @@
 #include <memory>
 #include <string>
 
+// The browser driver comes first: GCC 12 takes the browser's own button names for shadows of
+// the press scripts' names declared before them.
+#ifdef RASTERLINE_SCREENSHOT_WEB
+#include "tests/harness/web/ChromiumDriver.h"
+#endif
 #include "tests/harness/Constants.h"
 #include "tests/harness/Session.h"
 #include "tests/harness/wine/WineDriver.h"
@@ -24,7 +30,8 @@ int Save(std::unique_ptr<TDriver> Driver, const std::string& Path) {
     std::fprintf(stderr, "the typical line was not shown:\n%s", session.Log().c_str());
     return 1;
   }
-  const TScreenRect frame = *session.Driver().Frame();
+  // A page has no frame: its viewport, the size of the desktop window, is all of it.
+  const TScreenRect frame = session.Driver().Frame().value_or(session.Driver().ClientArea());
   const TRgbImage shot = session.Driver().Grab(frame);
   WritePng(Path, shot);
   std::printf("%s: %d x %d\n", Path.c_str(), shot.Width, shot.Height);
@@ -36,15 +43,28 @@ int Save(std::unique_ptr<TDriver> Driver, const std::string& Path) {
 int main(int argc, char** argv) {
   const bool linux = argc == 4 && std::strcmp(argv[1], "linux") == 0;
   const bool windows = argc == 6 && std::strcmp(argv[1], "windows") == 0;
-  if (!linux && !windows) {
+  const bool web = argc == 4 && std::strcmp(argv[1], "web") == 0;
+  if (!linux && !windows && !web) {
     std::fprintf(stderr,
                  "usage: %s linux PROGRAM OUTPUT.png\n"
-                 "       %s windows EXE WINE_PREFIX_TEMPLATE CLIENT_AREA_EXE OUTPUT.png\n",
-                 argv[0], argv[0]);
+                 "       %s windows EXE WINE_PREFIX_TEMPLATE CLIENT_AREA_EXE OUTPUT.png\n"
+                 "       %s web SITE OUTPUT.png\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
   }
   try {
     if (linux) return Save(std::make_unique<TQtXDriver>(argv[2], TQtXDriver::TOptions{}), argv[3]);
+    if (web) {
+#ifdef RASTERLINE_SCREENSHOT_WEB
+      return Save(std::make_unique<TChromiumDriver>(
+                      argv[2], TChromiumDriver::TOptions{.Width = DesignedFrame.Width,
+                                                         .Height = DesignedFrame.Height}),
+                  argv[3]);
+#else
+      std::fprintf(stderr, "%s was built without the browser drivers\n", argv[0]);
+      return 1;
+#endif
+    }
     return Save(std::make_unique<TWineDriver>(argv[2], argv[3], argv[4], TWineDriver::TOptions{}),
                 argv[5]);
   } catch (const std::exception& error) {

@@ -1,0 +1,165 @@
+#include "tests/harness/web/ChromiumDriver.h"
+
+#include <cmath>
+
+#include "tests/harness/browser/Base64.h"
+#include "tests/harness/browser/BrowserError.h"
+#include "tests/harness/browser/BrowserInput.h"
+
+using nlohmann::json;
+
+namespace {
+
+TBrowserButton ToBrowserButton(unsigned Button) {
+  return Button == 1   ? TBrowserButton::Left
+         : Button == 2 ? TBrowserButton::Middle
+                       : TBrowserButton::Right;
+}
+
+// A press this close to the one before, in CSS pixels, is the next click of the same spot.
+constexpr double ClickSlop = 4;
+
+// Runs in every document of the page before its own scripts: keeps the memories of the
+// modules it instantiates, among their imports or exports, which no other way reaches.
+constexpr const char* MemoryProbe = R"js((() => {
+  const memories = new Set();
+  const keep = (imports, result) => {
+    const instance = result instanceof WebAssembly.Instance ? result : result.instance;
+    const values = Object.values(instance.exports);
+    for (const space of Object.values(imports ?? {})) values.push(...Object.values(space ?? {}));
+    for (const value of values)
+      if (value instanceof WebAssembly.Memory) memories.add(value);
+    return result;
+  };
+  for (const name of ['instantiate', 'instantiateStreaming']) {
+    const original = WebAssembly[name];
+    WebAssembly[name] = function (source, imports) {
+      return original.call(this, source, imports).then((result) => keep(imports, result));
+    };
+  }
+  Object.defineProperty(window, 'rasterlineModuleMemory', {
+    value: () => [...memories].reduce((sum, memory) => sum + memory.buffer.byteLength, 0),
+  });
+})())js";
+
+}  // namespace
+
+TChromiumDriver::TChromiumDriver(std::string Site, TOptions Options)
+    : TPageDriver(std::move(Site)), FOptions(Options) {}
+
+// The page goes before the browser it lives in.
+TChromiumDriver::~TChromiumDriver() {
+  FPage.reset();
+  FBrowser.reset();
+}
+
+void TChromiumDriver::Open() {
+  // Frames as fast as the page makes them, not at a display's rate: every look at the screen
+  // waits for one.
+  FBrowser = std::make_unique<TChromium>(
+      std::vector<std::string>{"--disable-frame-rate-limit", "--disable-gpu-vsync"});
+  FPage.emplace(FBrowser->NewPage());
+  // What the page writes to its console, its errors among them, is kept for the log.
+  FPage->Send("Runtime.enable");
+  FPage->Send("Page.addScriptToEvaluateOnNewDocument", {{"source", MemoryProbe}});
+  FPage->SetDeviceMetrics(FOptions.Width, FOptions.Height, FOptions.Ratio, FOptions.Mobile);
+  if (FOptions.Mobile) FPage->Send("Emulation.setTouchEmulationEnabled", {{"enabled", true}});
+}
+
+json TChromiumDriver::Evaluate(const std::string& Expression) {
+  return FPage->Evaluate(Expression);
+}
+
+std::optional<long> TChromiumDriver::MemoryKiB() {
+  FPage->Send("HeapProfiler.collectGarbage");
+  const json heap = FPage->Send("Runtime.getHeapUsage");
+  // The objects of JavaScript, the browser's own objects behind them (events, elements) and
+  // the memory of array buffers, which lies outside both.
+  const double bytes = heap.at("usedSize").get<double>() +
+                       heap.at("embedderHeapUsedSize").get<double>() +
+                       heap.at("backingStorageSize").get<double>() +
+                       Evaluate("rasterlineModuleMemory()").get<double>();
+  return static_cast<long>(bytes / 1024);
+}
+
+// A move with no button held is left to the next press, which Chromium puts where the pointer
+// is: the page makes nothing of a bare move, and each move sent waits for a frame of the page.
+// A move with a button held is a drag, the capture's own business, and goes at once.
+void TChromiumDriver::PointerMove(double X, double Y) {
+  if (FPage->HeldButtons() != 0) FPage->MouseMove(X, Y, Modifiers());
+}
+
+// Encoded for speed: a shot is taken on every look at the screen.
+TRgbImage TChromiumDriver::Screenshot() {
+  const json shot =
+      FPage->Send("Page.captureScreenshot", {{"format", "png"}, {"optimizeForSpeed", true}});
+  return DecodePng(DecodeBase64(shot.at("data").get<std::string>()));
+}
+
+void TChromiumDriver::PointerButton(unsigned Button, bool Down) {
+  const double x = CssX(), y = CssY();
+  if (Down) {
+    const bool again = Button == FLastButton && std::abs(x - FLastX) <= ClickSlop &&
+                       std::abs(y - FLastY) <= ClickSlop;
+    FClicks = again ? FClicks + 1 : 1;
+    FLastButton = Button;
+    FLastX = x;
+    FLastY = y;
+    FPage->MousePress(x, y, ToBrowserButton(Button), Modifiers(), FClicks);
+  } else {
+    FPage->MouseRelease(x, y, ToBrowserButton(Button), Modifiers(),
+                        Button == FLastButton ? FClicks : 1);
+  }
+}
+
+void TChromiumDriver::ModifierKey(unsigned Modifier, bool Down) {
+  struct TKey {
+    const char* Key;
+    const char* Code;
+    int VirtualKey;
+  };
+  const TKey key = Modifier == ModifierShift     ? TKey{"Shift", "ShiftLeft", 16}
+                   : Modifier == ModifierControl ? TKey{"Control", "ControlLeft", 17}
+                   : Modifier == ModifierAlt     ? TKey{"Alt", "AltLeft", 18}
+                                                 : TKey{"Meta", "MetaLeft", 91};
+  FPage->Send("Input.dispatchKeyEvent", {{"type", Down ? "rawKeyDown" : "keyUp"},
+                                         {"key", key.Key},
+                                         {"code", key.Code},
+                                         {"windowsVirtualKeyCode", key.VirtualKey},
+                                         {"location", 1},
+                                         {"modifiers", Modifiers()}});
+}
+
+std::string TChromiumDriver::Log() {
+  std::string log;
+  if (FPage) {
+    try {
+      for (;;) {
+        const json line =
+            FPage->WaitForEvent("Runtime.consoleAPICalled", {}, std::chrono::milliseconds(0));
+        log += "console." + line.value("type", "") + ":";
+        for (const json& argument : line.value("args", json::array()))
+          log += " " + (argument.contains("value") ? argument["value"].dump()
+                                                   : argument.value("description", ""));
+        log += "\n";
+      }
+    } catch (const TBrowserError&) {
+      // No more lines.
+    }
+    try {
+      for (;;) {
+        const json thrown =
+            FPage->WaitForEvent("Runtime.exceptionThrown", {}, std::chrono::milliseconds(0));
+        const json& details = thrown.value("exceptionDetails", json::object());
+        log += "uncaught: " +
+               details.value("exception", json::object())
+                   .value("description", details.value("text", "")) +
+               "\n";
+      }
+    } catch (const TBrowserError&) {
+      // No more errors.
+    }
+  }
+  if (FBrowser) log += "Chromium said:\n" + FBrowser->Output();
+  return log;
+}

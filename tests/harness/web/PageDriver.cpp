@@ -1,0 +1,139 @@
+#include "tests/harness/web/PageDriver.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+#include <tuple>
+
+#include "tests/harness/Constants.h"
+#include "tests/harness/browser/BrowserInput.h"
+
+namespace {
+
+// Resolves once the document has loaded and the module has either shown its window
+// (data-ready "true") or stopped ("false", its message on the page), or after a few seconds,
+// well within the time a command may take, with neither. A document that has not replaced the
+// one before it yet has neither, and is waited out too.
+constexpr const char* ReadyState = R"js(new Promise((resolve) => {
+  const deadline = performance.now() + 5000;
+  const check = () => {
+    const state = document.readyState === 'complete' ? document.documentElement.dataset.ready
+                                                     : undefined;
+    if (state === 'true' || state === 'false') resolve(state);
+    else if (performance.now() > deadline) resolve('not ready: ' + document.readyState);
+    else setTimeout(check, 5);
+  };
+  check();
+}))js";
+
+constexpr const char* Geometry = R"js((() => {
+  const view = visualViewport, canvas = document.querySelector('canvas').getBoundingClientRect();
+  return [view.width, view.height, view.offsetLeft, view.offsetTop, canvas.left, canvas.top,
+          canvas.width, canvas.height];
+})())js";
+
+// A logical edge at or right of which the page puts the first device pixel of what follows it,
+// as the page's painter places it.
+int DeviceEdge(double Logical, double Ratio) {
+  return static_cast<int>(std::ceil(Logical * Ratio - 1e-6));
+}
+
+unsigned ModifierOf(const std::string& Name) {
+  if (Name == "Shift_L" || Name == "Shift_R") return ModifierShift;
+  if (Name == "Control_L" || Name == "Control_R") return ModifierControl;
+  if (Name == "Alt_L" || Name == "Alt_R") return ModifierAlt;
+  if (Name == "Super_L" || Name == "Super_R" || Name == "Meta_L") return ModifierMeta;
+  throw std::invalid_argument("the browser drivers press only modifier keys, not " + Name);
+}
+
+}  // namespace
+
+TPageDriver::TPageDriver(std::string Site) : FSite(std::move(Site)) {}
+
+TPageDriver::~TPageDriver() = default;
+
+void TPageDriver::Start() {
+  if (!std::filesystem::exists(FSite + "/index.html"))
+    throw std::runtime_error(FSite + "/index.html does not exist: scripts/build-web makes it");
+  FServer = std::make_unique<TStaticServer>(FSite);
+  Open();
+  Load(FServer->Url("/"));
+  WaitUntilReady();
+}
+
+void TPageDriver::WaitUntilReady() {
+  // A busy machine gets longer, as long as a window system gets to show a program's window.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  nlohmann::json state = Evaluate(ReadyState);
+  while (state != "true" && state != "false" && std::chrono::steady_clock::now() < deadline)
+    state = Evaluate(ReadyState);
+  if (state != "true")
+    throw std::runtime_error("the page did not show its window (" + state.dump() + "): " +
+                             Evaluate("document.body?.textContent ?? ''").dump() + "\n" + Log());
+  Measure();
+}
+
+void TPageDriver::Measure() {
+  const nlohmann::json geometry = Evaluate(Geometry);
+  const TRgbImage shot = Screenshot();
+  const double width = geometry[0], height = geometry[1];
+  FViewportX = geometry[2];
+  FViewportY = geometry[3];
+  FCanvasX = geometry[4];
+  FCanvasY = geometry[5];
+  const double canvasWidth = geometry[6], canvasHeight = geometry[7];
+  FRatio = shot.Width / width;
+  if (std::abs(shot.Height / height - FRatio) * height > 1)
+    throw std::runtime_error("the screenshot is " + std::to_string(shot.Width) + " x " +
+                             std::to_string(shot.Height) + " for a viewport of " + geometry.dump() +
+                             " CSS pixels");
+  const int left = static_cast<int>(std::lround((FCanvasX - FViewportX) * FRatio));
+  const int top = static_cast<int>(std::lround((FCanvasY - FViewportY) * FRatio));
+  const int right = static_cast<int>(std::lround((FCanvasX - FViewportX + canvasWidth) * FRatio));
+  const int bottom = static_cast<int>(std::lround((FCanvasY - FViewportY + canvasHeight) * FRatio));
+  FClient = {std::max(left, 0), std::max(top, 0), std::min(right, shot.Width) - std::max(left, 0),
+             std::min(bottom, shot.Height) - std::max(top, 0)};
+}
+
+std::optional<TScreenPoint> TPageDriver::ImageOrigin() {
+  const int left = static_cast<int>(std::lround((FCanvasX - FViewportX) * FRatio));
+  const int top = static_cast<int>(std::lround((FCanvasY - FViewportY) * FRatio));
+  return TScreenPoint{left + DeviceEdge(ImageLeft, FRatio), top + DeviceEdge(ImageTop, FRatio)};
+}
+
+std::string TPageDriver::Title() { return Evaluate("document.title"); }
+
+std::pair<double, double> TPageDriver::CssPoint(TScreenPoint At) const {
+  return {(At.X + 0.5) / FRatio + FViewportX, (At.Y + 0.5) / FRatio + FViewportY};
+}
+
+void TPageDriver::MoveTo(TScreenPoint At) {
+  std::tie(FCssX, FCssY) = CssPoint(At);
+  PointerMove(FCssX, FCssY);
+}
+
+void TPageDriver::Button(unsigned Button, bool Down) {
+  if (Button < 1 || Button > 3)
+    throw std::invalid_argument("no mouse button " + std::to_string(Button));
+  PointerButton(Button, Down);
+}
+
+void TPageDriver::Key(const std::string& Name, bool Down) {
+  const unsigned modifier = ModifierOf(Name);
+  FModifiers = Down ? FModifiers | modifier : FModifiers & ~modifier;
+  ModifierKey(modifier, Down);
+}
+
+TRgbImage TPageDriver::Grab(const TScreenRect& Area) {
+  const TRgbImage shot = Screenshot();
+  if (Area.X < 0 || Area.Y < 0 || Area.X + Area.Width > shot.Width ||
+      Area.Y + Area.Height > shot.Height)
+    throw std::out_of_range("the viewport shows " + std::to_string(shot.Width) + " x " +
+                            std::to_string(shot.Height) + " device pixels");
+  TRgbImage area{Area.Width, Area.Height, {}};
+  area.Pixels.reserve(static_cast<std::size_t>(Area.Width) * static_cast<std::size_t>(Area.Height));
+  for (int y = Area.Y; y < Area.Y + Area.Height; ++y)
+    for (int x = Area.X; x < Area.X + Area.Width; ++x) area.Pixels.push_back(shot.At(x, y));
+  return area;
+}

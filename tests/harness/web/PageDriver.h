@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+
+#include "tests/harness/Driver.h"
+#include "tests/harness/browser/BrowserInput.h"
+#include "tests/harness/browser/StaticServer.h"
+
+// What both browsers' drivers share: the site served from this machine, the page loaded and
+// waited for, and the screen measured. The page is the window and its canvas, covering the
+// viewport, the client area; a page has no frame, no close button and no process of its own.
+// The browser counts in CSS pixels, the harness in device pixels: the ratio between them is
+// the one the screen shows, measured from a screenshot against the viewport's CSS size, so that
+// a page a phone zooms out to fit has its true, fractional ratio.
+class TPageDriver : public TDriver {
+ public:
+  // Site is the folder scripts/build-web makes.
+  explicit TPageDriver(std::string Site);
+  ~TPageDriver() override;
+
+  void Start() override;
+  double Ratio() const override { return FRatio; }
+  std::optional<TScreenPoint> ImageOrigin() override;
+  TScreenRect ClientArea() override { return FClient; }
+  std::optional<TScreenRect> Frame() override { return std::nullopt; }
+  std::string Title() override;
+  void MoveTo(TScreenPoint At) override;
+  void Button(unsigned Button, bool Down) override;
+  void Key(const std::string& Name, bool Down) override;
+  TRgbImage Grab(const TScreenRect& Area) override;
+
+  // Where an event at the middle of a device pixel lands in the page: CSS pixels of the layout
+  // viewport, where the page's events report positions.
+  std::pair<double, double> CssPoint(TScreenPoint At) const;
+  // The viewport changed (its size, the ratio, a zoom): measures the screen again.
+  void Measure();
+  // Waits for the page, loaded anew, to show its window; throws with what it says otherwise.
+  void WaitUntilReady();
+  TStaticServer& Server() { return *FServer; }
+
+  // The value of a JavaScript expression in the page, a promise awaited.
+  virtual nlohmann::json Evaluate(const std::string& Expression) = 0;
+  // What the viewport shows, in device pixels.
+  virtual TRgbImage Screenshot() = 0;
+
+ protected:
+  // Starts the browser and opens a page ready to load the site, in the viewport wanted.
+  virtual void Open() = 0;
+  virtual void Load(const std::string& Url) = 0;
+  // Input in CSS pixels of the viewport; Modifiers as BrowserInput.h counts them.
+  virtual void PointerMove(double X, double Y) = 0;
+  virtual void PointerButton(unsigned Button, bool Down) = 0;
+  virtual void ModifierKey(unsigned Modifier, bool Down) = 0;
+
+  double CssX() const { return FCssX; }
+  double CssY() const { return FCssY; }
+  unsigned Modifiers() const { return FModifiers; }
+
+ private:
+  std::string FSite;
+  std::unique_ptr<TStaticServer> FServer;
+  double FRatio = 1;
+  // The visual viewport's top-left in CSS pixels of the layout viewport, and the canvas's.
+  double FViewportX = 0, FViewportY = 0, FCanvasX = 0, FCanvasY = 0;
+  TScreenRect FClient;
+  double FCssX = 0, FCssY = 0;
+  unsigned FModifiers = 0;
+};
