@@ -13,19 +13,17 @@
 #include <thread>
 #include <vector>
 
-// clang-format off
-// The browsers' own names of the buttons come before the press scripts' names for them: GCC 12
-// takes the enumerators for shadows of the names declared before them.
-#include "tests/harness/web/ChromiumDriver.h"
-#include "tests/harness/web/FirefoxDriver.h"
-// clang-format on
 #include "tests/harness/Cases.h"
 #include "tests/harness/Constants.h"
 #include "tests/harness/Picture.h"
+#include "tests/harness/web/ChromiumDriver.h"
+#include "tests/harness/web/FirefoxDriver.h"
 #include "tests/support/GridPicture.h"
 #include "tests/support/PressModel.h"
 
 namespace {
+
+using PressButton::Left, PressButton::Middle, PressButton::Right;
 
 using namespace std::chrono_literals;
 using nlohmann::json;

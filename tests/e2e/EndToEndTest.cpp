@@ -19,6 +19,8 @@
 
 namespace {
 
+using PressButton::Left, PressButton::Middle, PressButton::Right;
+
 using namespace std::chrono_literals;
 
 // The program on its own X server, its window found and its grid painted; with the driver

@@ -24,6 +24,8 @@
 
 namespace {
 
+using PressButton::Left, PressButton::Middle, PressButton::Right;
+
 using namespace std::chrono_literals;
 
 template <typename TCondition>

@@ -11,5 +11,3 @@ inline constexpr TScreenRect DesignedFrame{192, 112, 535, 559};
 inline constexpr const char* Caption = "Form1";
 inline constexpr int ImageLeft = 16, ImageTop = 16, ImageSize = 500;
 inline constexpr std::uint32_t Black = 0x000000, White = 0xFFFFFF;
-
-using PressButton::Left, PressButton::Middle, PressButton::Right;

@@ -10,17 +10,17 @@
 #include <memory>
 #include <string>
 
-// The browser driver comes first: GCC 12 takes the browser's own button names for shadows of
-// the press scripts' names declared before them.
-#ifdef RASTERLINE_SCREENSHOT_WEB
-#include "tests/harness/web/ChromiumDriver.h"
-#endif
 #include "tests/harness/Constants.h"
 #include "tests/harness/Session.h"
 #include "tests/harness/wine/WineDriver.h"
 #include "tests/harness/x11/QtXDriver.h"
+#ifdef RASTERLINE_SCREENSHOT_WEB
+#include "tests/harness/web/ChromiumDriver.h"
+#endif
 
 namespace {
+
+using PressButton::Left, PressButton::Middle, PressButton::Right;
 
 int Save(std::unique_ptr<TDriver> Driver, const std::string& Path) {
   TSession session(std::move(Driver));

@@ -14,6 +14,8 @@
 
 namespace {
 
+using PressButton::Left, PressButton::Middle, PressButton::Right;
+
 using namespace std::chrono_literals;
 
 std::unique_ptr<TDriver> Wayland(TWaylandDriver::TOptions Options = {}) {

@@ -17,6 +17,8 @@
 
 namespace {
 
+using PressButton::Left, PressButton::Middle, PressButton::Right;
+
 using namespace std::chrono_literals;
 
 struct TWineSession {
