@@ -1,9 +1,12 @@
 # Building for the browser with Emscripten.
 
 # The program and its tests throw and catch C++ exceptions, the form reader's errors among
-# them. Without this, Emscripten compiles a throw into an abort at run time.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# them. Without this, Emscripten compiles a throw into an abort at run time. WebAssembly's own
+# exception handling, rather than Emscripten's emulation of it, which sends every call that may
+# throw out through a JavaScript wrapper and back: it needs Chromium 95, Firefox 100, Safari
+# 15.2 or node 17.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 # The optimising link runs Emscripten's JavaScript optimizer on node, which needs acorn. Debian
 # installs it under /usr/share/nodejs, where node does not look on its own.

@@ -96,24 +96,26 @@ void TWebFormWindow::Resized(double Width, double Height, std::int32_t DeviceWid
   FScreen = {FPixels.data(), DeviceWidth, DeviceHeight, Ratio};
   FForm.ClientResized(width, height);
   FForm.DeviceRatioChanged(Ratio);
-  // The page has just cleared the resized canvas: it is painted whole before the browser shows
-  // it.
+  // The page has just cleared the resized canvas: it is painted and given whole before the
+  // browser shows it.
   FDirty = {0, 0, width, height};
-  Paint();
+  Paint(true);
 }
 
 void TWebFormWindow::PaintRequested() {
   FPaintRequested = false;
-  Paint();
+  Paint(false);
 }
 
-void TWebFormWindow::Paint() {
+// Only the device pixels that the paint changed go to the page: a press repaints the whole
+// image, and most of it stays as it was.
+void TWebFormWindow::Paint(bool Whole) {
   const TRect area = FDirty;
   FDirty = {};
   if (area.IsEmpty() || FPixels.empty()) return;
   TWebPainter painter(FScreen);
   FForm.PaintClient(painter, area);
-  const TRect device = painter.DeviceRect(area);
+  const TRect device = Whole ? painter.DeviceRect(area) : painter.Changed();
   if (device.IsEmpty()) return;
   PagePresent(FPixels.data(), FScreen.Width, FScreen.Height, device.Left, device.Top,
               static_cast<std::int32_t>(device.Width()),

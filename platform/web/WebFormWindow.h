@@ -38,7 +38,8 @@ class TWebFormWindow final : public TFormPeer {
   void PaintRequested();
 
  private:
-  void Paint();
+  // Paints what is due; gives the page what changed, or, Whole, all that was painted.
+  void Paint(bool Whole);
 
   static inline TWebFormWindow* FOnPage = nullptr;
 

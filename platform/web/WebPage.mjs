@@ -16,7 +16,9 @@ export async function start(createModule) {
   const canvas = document.createElement('canvas');
   const context = canvas.getContext('2d', { alpha: false });
   const errors = [];
+  // The module's picture as the canvas takes it, and where it lies in the module's memory.
   let picture = null;
+  let pictureAddress = 0;
   let pointer = -1;
   let shown = false;
 
@@ -49,11 +51,14 @@ export async function start(createModule) {
       },
       // The picture is the module's own memory, seen without a copy; the view is made again
       // when that memory has grown, which puts it into a new buffer, or the picture moved.
+      // Only the part that changed is put: the canvas holds the rest already.
       present(buffer, address, width, height, x, y, w, h) {
-        if (!picture || picture.data.buffer !== buffer || picture.data.byteOffset !== address ||
-            picture.width !== width || picture.height !== height)
+        if (!picture || picture.data.buffer !== buffer || pictureAddress !== address ||
+            picture.width !== width || picture.height !== height) {
           picture = new ImageData(new Uint8ClampedArray(buffer, address, width * height * 4),
                                   width, height);
+          pictureAddress = address;
+        }
         context.putImageData(picture, 0, 0, x, y, w, h);
       },
       setCapture() {
@@ -157,6 +162,13 @@ export async function start(createModule) {
     }, options);
     addEventListener('contextmenu', (e) => e.preventDefault(), options);
     canvas.addEventListener('lostpointercapture', () => module._WebCaptureLost());
+    // A browser may drop a canvas's pixels, to save memory while the page is hidden; the
+    // module's picture is whole, and is put back whole.
+    canvas.addEventListener('contextrestored', () => {
+      if (!picture) return;
+      const { width, height } = picture;
+      module.page.present(module.HEAPU8.buffer, pictureAddress, width, height, 0, 0, width, height);
+    });
 
     // A browser zoom or a move to a screen of another density changes the ratio; the browser
     // then also reports the device pixels the canvas covers, exactly.

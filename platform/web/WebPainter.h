@@ -17,7 +17,8 @@ struct TDeviceScreen {
 
 // Paints logical pixels onto a device screen. Each logical pixel becomes the block of whole
 // device pixels between its edges, taken from one pixel of the source and never blended, at
-// any ratio.
+// any ratio. A pixel is stored only where its value changes, and the painter keeps the box of
+// those, so that the page is given only the part of the picture that is new.
 class TWebPainter final : public TWindowPainter {
  public:
   explicit TWebPainter(const TDeviceScreen& AScreen) : FScreen(AScreen) {}
@@ -27,6 +28,9 @@ class TWebPainter final : public TWindowPainter {
 
   // The device pixels that a logical area covers, within the screen.
   TRect DeviceRect(const TRect& Area) const;
+  // The smallest box of device pixels that holds every one this painter changed; empty when
+  // it changed none.
+  const TRect& Changed() const { return FChanged; }
 
   // A bitmap's pixel, 0x..RRGGBB, as the canvas's bytes read as one little-endian word.
   static constexpr std::uint32_t ToCanvasPixel(std::uint32_t Pixel) {
@@ -35,6 +39,7 @@ class TWebPainter final : public TWindowPainter {
 
  private:
   const TDeviceScreen& FScreen;
+  TRect FChanged;
   // For each device column being drawn, the bitmap column it shows.
   std::vector<std::int32_t> FColumns;
 };

@@ -34,7 +34,9 @@ class TWebWindowSystem final : public TWindowSystem {
 
   // The browser runs the page's events, and the program must not hold it up: the module stops
   // here with its runtime kept alive, so the forms stay as they are, and every event the page
-  // reports later runs on them. Nothing after this runs, nor any destructor on the way up.
+  // reports later runs on them. Nothing after this runs. It stops by throwing out of the
+  // WebAssembly, and with WebAssembly's exception handling that runs the destructors of the
+  // frames it leaves: main and TApplication::Run hold nothing that has one when they get here.
   int Run(TWindowForm&) override { emscripten_exit_with_live_runtime(); }
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ class TScreen {
   }
 
   const TDeviceScreen& Device() const { return FScreen; }
+  const std::vector<std::uint32_t>& Pixels() const { return FPixels; }
   std::uint32_t At(std::int32_t X, std::int32_t Y) const {
     return FPixels[static_cast<std::size_t>(Y * FScreen.Width + X)];
   }
@@ -170,6 +172,131 @@ TEST(WebPainter, BelowOneDevicePixelPerLogicalPixelEachDevicePixelShowsOne) {
     for (std::int32_t x = 0; x < 4; ++x)
       EXPECT_EQ(screen.At(x, y), TWebPainter::ToCanvasPixel(bitmap.ScanLine(2 * y)[2 * x]))
           << x << ", " << y;
+}
+
+TEST(WebPainter, ChangedIsTheBoxOfThePixelsWhoseValueChanged) {
+  TBitmap bitmap(6, 4);
+  bitmap.Canvas().Brush.Color = clWhite;
+  bitmap.Canvas().Pen.Color = clWhite;
+  bitmap.Canvas().Rectangle(0, 0, 6, 4);
+  struct Case {
+    const char* What;
+    double Ratio;
+    // What is painted first, then once more after Change, and the box the second paint changed.
+    void (*Change)(TBitmap&);
+    TRect Expected;
+  };
+  for (const Case& c : {
+           Case{"nothing", 1, [](TBitmap&) {}, {}},
+           Case{"nothing", 2, [](TBitmap&) {}, {}},
+           Case{"one pixel", 1, [](TBitmap& b) { b.ScanLine(2)[3] = 0xFF000000u; }, {4, 3, 5, 4}},
+           // At 1.5 the pixel's edges 4 and 5 lie on device pixels 6 and 8, 3 and 4 on 5 and 6.
+           Case{"one pixel", 1.5, [](TBitmap& b) { b.ScanLine(2)[3] = 0xFF000000u; }, {6, 5, 8, 6}},
+           Case{"two far corners",
+                2,
+                [](TBitmap& b) {
+                  b.ScanLine(0)[0] = 0xFF000000u;
+                  b.ScanLine(3)[5] = 0xFF000000u;
+                },
+                {2, 2, 14, 10}},
+           // Only its value counts: a pixel painted over with a colour it already shows is not
+           // a change.
+           Case{"the same colour again", 1, [](TBitmap& b) { b.ScanLine(1)[1] = 0xFFFFFFFFu; }, {}},
+       }) {
+    TScreen screen(ToDevice(8, c.Ratio), ToDevice(6, c.Ratio), c.Ratio);
+    TWebPainter first(screen.Device());
+    first.FillRect({0, 0, 8, 6}, clBtnFace);
+    first.DrawBitmap(bitmap, {1, 1}, {1, 1, 7, 5});
+    EXPECT_EQ(first.Changed(), (TRect{0, 0, screen.Device().Width, screen.Device().Height}));
+    c.Change(bitmap);
+    // The face beside the image is filled again, with the colour it shows.
+    TWebPainter second(screen.Device());
+    second.FillRect({0, 0, 8, 1}, clBtnFace);
+    second.DrawBitmap(bitmap, {1, 1}, {1, 1, 7, 5});
+    EXPECT_EQ(second.Changed(), c.Expected) << c.What << " at " << c.Ratio;
+    bitmap.Canvas().Rectangle(0, 0, 6, 4);
+  }
+}
+
+// The page is given only the box each paint changed. Over many paints of random fills and
+// bitmaps at several ratios, the screen always shows what was painted last on each logical
+// pixel, a copy that gets only those boxes stays the same as the screen, and the box of a paint
+// of one step is tight: each of its four edges holds a pixel that changed. (A paint of several
+// steps may change a pixel and change it back.)
+TEST(WebPainter, CopyingOnlyTheChangedBoxesKeepsAWholeCopyOfTheScreen) {
+  std::mt19937 random(20240611);
+  const auto below = [&](std::int32_t N) {
+    return static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(N));
+  };
+  const TColor colours[] = {clBlack, clWhite, clBtnFace};
+  for (const double ratio : {1.0, 1.5, 2.0, 0.5, 2.25}) {
+    const std::int32_t width = 13, height = 9;
+    TScreen screen(ToDevice(width, ratio), ToDevice(height, ratio), ratio);
+    const std::int32_t deviceWidth = screen.Device().Width;
+    std::vector<std::uint32_t> copy = screen.Pixels();
+    // What each logical pixel was painted last, as the canvas's pixel.
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(width * height), TScreen::Blank);
+    const auto show = [&](const TRect& Area, auto Pixel) {
+      const TRect r = Intersect(Area, {0, 0, width, height});
+      for (std::int32_t y = r.Top; y < r.Bottom; ++y)
+        for (std::int32_t x = r.Left; x < r.Right; ++x)
+          shown[static_cast<std::size_t>(y * width + x)] = Pixel(x, y);
+    };
+    TBitmap bitmap(7, 5);
+    for (int paint = 0; paint < 300; ++paint) {
+      std::vector<std::uint32_t> before = screen.Pixels();
+      TWebPainter painter(screen.Device());
+      const int steps = below(4) + 1;
+      for (int step = 0; step < steps; ++step) {
+        const std::int32_t x = below(width + 2) - 1, y = below(height + 2) - 1;
+        const TRect area{x, y, x + below(6) + 1, y + below(6) + 1};
+        if (below(2) == 0) {
+          const TColor colour = colours[below(3)];
+          painter.FillRect(area, colour);
+          show(area, [&](std::int32_t, std::int32_t) {
+            return TWebPainter::ToCanvasPixel(ColorToRGB(colour));
+          });
+        } else {
+          for (int change = below(3); change > 0; --change)
+            bitmap.ScanLine(below(5))[below(7)] = TBitmap::ToPixel(colours[below(2)]);
+          const TPoint origin{below(width) - 2, below(height) - 2};
+          const TRect drawn = Intersect(area, TRect::FromBounds(origin.X, origin.Y, 7, 5));
+          painter.DrawBitmap(bitmap, origin, drawn);
+          show(drawn, [&](std::int32_t X, std::int32_t Y) {
+            return TWebPainter::ToCanvasPixel(bitmap.ScanLine(Y - origin.Y)[X - origin.X]);
+          });
+        }
+      }
+      for (std::int32_t y = 0; y < screen.Device().Height; ++y)
+        for (std::int32_t x = 0; x < deviceWidth; ++x)
+          ASSERT_EQ(screen.At(x, y),
+                    shown[static_cast<std::size_t>(Floor(y / ratio) * width + Floor(x / ratio))])
+              << "device (" << x << ", " << y << "), paint " << paint << " at " << ratio;
+      const TRect box = painter.Changed();
+      for (std::int32_t y = box.Top; y < box.Bottom; ++y)
+        for (std::int32_t x = box.Left; x < box.Right; ++x) {
+          const auto i = static_cast<std::size_t>(y * deviceWidth + x);
+          copy[i] = screen.Pixels()[i];
+        }
+      ASSERT_EQ(copy, screen.Pixels()) << "paint " << paint << " at " << ratio;
+      if (box.IsEmpty() || steps > 1) continue;
+      const auto changedAt = [&](std::int32_t X, std::int32_t Y) {
+        const auto i = static_cast<std::size_t>(Y * deviceWidth + X);
+        return before[i] != screen.Pixels()[i];
+      };
+      bool top = false, bottom = false, left = false, right = false;
+      for (std::int32_t x = box.Left; x < box.Right; ++x) {
+        top = top || changedAt(x, box.Top);
+        bottom = bottom || changedAt(x, box.Bottom - 1);
+      }
+      for (std::int32_t y = box.Top; y < box.Bottom; ++y) {
+        left = left || changedAt(box.Left, y);
+        right = right || changedAt(box.Right - 1, y);
+      }
+      ASSERT_TRUE(top && bottom && left && right) << "paint " << paint << " at " << ratio;
+    }
+    EXPECT_TRUE(screen.GuardIntact());
+  }
 }
 
 TEST(WebPainter, DeviceRectIsTheScreensPartOfTheArea) {

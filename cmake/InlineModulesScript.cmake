@@ -1,0 +1,23 @@
+# Run by the build: writes OUTPUT from the page TEMPLATE with the ES MODULES (a ;-list of files)
+# written in, one after another, where the template says @SITE_MODULES@. A page's module script
+# ends at the first "</script" in it, and "<!--" can make it run past one, so a module holding
+# either stops the build.
+file(READ ${TEMPLATE} page)
+set(modules "")
+foreach(module IN LISTS MODULES)
+  file(READ ${module} text)
+  string(TOLOWER "${text}" lower)
+  foreach(marker IN ITEMS "</script" "<!--")
+    string(FIND "${lower}" "${marker}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${module} holds \"${marker}\", which cannot stand in a page's script")
+    endif()
+  endforeach()
+  string(APPEND modules "${text}\n")
+endforeach()
+string(FIND "${page}" "@SITE_MODULES@" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${TEMPLATE} has no @SITE_MODULES@")
+endif()
+string(REPLACE "@SITE_MODULES@" "${modules}" page "${page}")
+file(WRITE ${OUTPUT} "${page}")
