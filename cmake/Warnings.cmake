@@ -4,7 +4,7 @@ add_library(rasterline::warnings ALIAS rasterline_warnings)
 target_compile_options(rasterline_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
                        -Wconversion -Wsign-conversion)
 # CI builds every folder with warnings as errors, whatever a folder was configured with before.
-if(RASTERLINE_WARNINGS_AS_ERRORS OR (DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL ""))
+if(RASTERLINE_WARNINGS_AS_ERRORS OR RASTERLINE_IN_CI)
   target_compile_options(rasterline_warnings INTERFACE -Werror)
 endif()
 # GCC 12 reports -Wrestrict inside libstdc++ for ordinary string concatenation at -O3 (a known
