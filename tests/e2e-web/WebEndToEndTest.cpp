@@ -10,12 +10,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/harness/Cases.h"
 #include "tests/harness/Constants.h"
 #include "tests/harness/Picture.h"
+#include "tests/harness/WaitUntil.h"
 #include "tests/harness/web/ChromiumDriver.h"
 #include "tests/harness/web/FirefoxDriver.h"
 #include "tests/support/GridPicture.h"
@@ -93,23 +93,12 @@ int WrongViewportPixels(TPageDriver& Driver, const TCellSet& Cells) {
   const TRgbImage expected = PagePicture(GridPicture(Cells), Driver.Ratio(), client.Width,
                                          client.Height, BrowserFace(Driver));
   const int wrong = WrongPixels(shown, expected);
-  if (wrong) {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    for (char& c : name)
-      if (c == '/') c = '.';
-    WritePng("e2e-" + name + ".viewport.png", shown);
-  }
+  if (wrong) SaveTestShot(shown, ".viewport");
   return wrong;
 }
 
 bool WaitForViewport(TPageDriver& Driver, const TCellSet& Cells) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (WrongViewportPixels(Driver, Cells) != 0) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return WaitUntil([&] { return WrongViewportPixels(Driver, Cells) == 0; }, 10s);
 }
 
 // Clicks an image pixel through the driver at the ratio it measures now.
@@ -150,8 +139,7 @@ TEST(ChromiumChords, APressWhileAnotherButtonIsHeldCountsAndItsReleaseDoesNot) {
   c.Session.Click(495, 5, Left);
   model.Press(495, 5);
   const std::vector<std::uint32_t> picture = GridPicture(model.Marked());
-  EXPECT_TRUE(c.Session.WaitForPicture(picture, 10s))
-      << c.Session.Mismatch(picture) << c.Session.Log();
+  EXPECT_TRUE(ShowsPicture(c.Session, picture, 10s));
 }
 
 // While the left button holds the capture, presses of the other buttons off the canvas, past
@@ -177,8 +165,7 @@ TEST(ChromiumCapture, PressesOutsideTheViewportWhileLeftIsHeldReachTheImage) {
   for (int y = 40; y <= 49; ++y) cells.insert({25, y});
   cells.insert({0, 49});
   cells.insert({MarkerCell.X, MarkerCell.Y});
-  EXPECT_TRUE(c.Session.WaitForPicture(cells, 10s))
-      << c.Session.Mismatch(GridPicture(cells)) << c.Session.Log();
+  EXPECT_TRUE(ShowsPicture(c.Session, cells, 10s));
 }
 
 // A capture taken away from the canvas while the left button is still down ends it: the
@@ -192,7 +179,7 @@ TEST(ChromiumCapture, ALostCaptureEndsIt) {
       "(e) => { window.capturedPointer = e.pointerId; })");
   // The capture the press asks for is taken with the next pointer event, the move.
   c.Session.Play(Join({At(405, 255), Down(Left), At(406, 256)}));
-  ASSERT_TRUE(c.Session.WaitForPicture(TCellSet{{40, 24}}, 10s)) << c.Session.Log();
+  ASSERT_TRUE(ShowsPicture(c.Session, TCellSet{{40, 24}}, 10s));
   ASSERT_TRUE(c.Driver->Evaluate("window.capturedPointer").is_number());
   EXPECT_EQ(c.Driver->Evaluate("(() => { const canvas = document.querySelector('canvas');"
                                "  canvas.releasePointerCapture(window.capturedPointer);"
@@ -204,8 +191,7 @@ TEST(ChromiumCapture, ALostCaptureEndsIt) {
   c.Session.Click(MarkerX, MarkerY, Left);
   TCellSet cells = Row(40, 45, 24);
   cells.insert({MarkerCell.X, MarkerCell.Y});
-  EXPECT_TRUE(c.Session.WaitForPicture(cells, 10s))
-      << c.Session.Mismatch(GridPicture(cells)) << c.Session.Log();
+  EXPECT_TRUE(ShowsPicture(c.Session, cells, 10s));
 }
 
 // The second press of a double-click counts once, as does the third of a triple click, which
@@ -233,8 +219,7 @@ TEST(ChromiumClicks, EachPressOfADoubleAndATripleClickCountsOnce) {
   c.Session.Click(495, 5, Left);
   model.Press(495, 5);
   const std::vector<std::uint32_t> picture = GridPicture(model.Marked());
-  EXPECT_TRUE(c.Session.WaitForPicture(picture, 10s))
-      << c.Session.Mismatch(picture) << c.Session.Log();
+  EXPECT_TRUE(ShowsPicture(c.Session, picture, 10s));
   EXPECT_EQ(c.Driver->Evaluate("clickCounts"), json({1, 2, 1, 1, 2, 1, 2, 3, 1}));
 }
 
@@ -259,8 +244,7 @@ TEST(ChromiumDefaults, NoContextMenuAndNoAutoscroll) {
   cells.insert({25, 24});
   const TScript script{"", {}, cells, TPoint{25, 24}};
   const std::vector<std::uint32_t> picture = GridPicture(MarkedWithMarker(script));
-  EXPECT_TRUE(c.Session.WaitForPicture(picture, 10s))
-      << c.Session.Mismatch(picture) << c.Session.Log();
+  EXPECT_TRUE(ShowsPicture(c.Session, picture, 10s));
   const json seen = c.Driver->Evaluate("seen");
   int menus = 0, middles = 0;
   for (const json& event : seen) {
@@ -289,8 +273,7 @@ TEST(ChromiumTouch, ATapIsALeftPressAndASecondFingerIsNone) {
   c.Page().Tap(x4, y4);
   TCellSet cells = TypicalLine;
   cells.insert({MarkerCell.X, MarkerCell.Y});
-  EXPECT_TRUE(c.Session.WaitForPicture(cells, 10s))
-      << c.Session.Mismatch(GridPicture(cells)) << c.Session.Log();
+  EXPECT_TRUE(ShowsPicture(c.Session, cells, 10s));
 }
 
 // The canvas covers the viewport from its top-left corner; the image lies 16 pixels into it, in
@@ -334,8 +317,7 @@ TEST(ChromiumRatioFloor, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel)
   c.Session.Click(9, 9, Left);
   c.Session.Click(10, 10, Left);
   const std::vector<std::uint32_t> picture = GridPicture({{0, 49}, {1, 48}});
-  EXPECT_TRUE(c.Session.WaitForPicture(picture, 10s))
-      << c.Session.Mismatch(picture) << c.Session.Log();
+  EXPECT_TRUE(ShowsPicture(c.Session, picture, 10s));
 }
 
 // A zoom or a move to a screen of another density while marks are shown: they stay, the canvas
@@ -349,7 +331,7 @@ TEST(ChromiumRatioChange, TheMarksStayAndThePictureIsExactAtTheNewRatio) {
   TChromiumSession c({.Ratio = 1.5});
   c.Session.Click(25, 495, Left);
   c.Session.Click(75, 475, Left);
-  ASSERT_TRUE(c.Session.WaitForPicture(TypicalLine, 10s)) << c.Session.Log();
+  ASSERT_TRUE(ShowsPicture(c.Session, TypicalLine, 10s));
   TPressModel model;
   model.Press(25, 495);
   model.Press(75, 475);
@@ -390,8 +372,7 @@ TEST(ChromiumPhone, TheWholeImageShowsAndTapsLandOnTheirCells) {
     model.Press(x, y);
   }
   const std::vector<std::uint32_t> picture = GridPicture(model.Marked());
-  EXPECT_TRUE(c.Session.WaitForPicture(picture, 10s))
-      << c.Session.Mismatch(picture) << c.Session.Log();
+  EXPECT_TRUE(ShowsPicture(c.Session, picture, 10s));
   EXPECT_EQ(WrongViewportPixels(*c.Driver, model.Marked()), 0);
 }
 
@@ -419,10 +400,10 @@ TEST(ChromiumOffline, AReloadWithTheNetworkCutStartsFromTheCacheAndWorks) {
   const auto reloadAndPress = [&] {
     c.Page().Reload();
     c.Driver->WaitUntilReady();
-    ASSERT_TRUE(c.Session.WaitForPicture(TCellSet{}, 10s)) << c.Session.Log();
+    ASSERT_TRUE(ShowsPicture(c.Session, TCellSet{}, 10s));
     c.Session.Click(25, 495, Left);
     c.Session.Click(75, 475, Right);
-    EXPECT_TRUE(c.Session.WaitForPicture(TypicalLine, 10s)) << c.Session.Log();
+    EXPECT_TRUE(ShowsPicture(c.Session, TypicalLine, 10s));
   };
   c.Page().SetOffline(true);
   reloadAndPress();

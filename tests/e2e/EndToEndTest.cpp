@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/harness/Cases.h"
 #include "tests/harness/Constants.h"
 #include "tests/harness/Process.h"
+#include "tests/harness/WaitUntil.h"
 #include "tests/harness/x11/QtXDriver.h"
 #include "tests/support/GridPicture.h"
 
@@ -59,9 +59,7 @@ TEST(Layout, AShrunkWindowCutsTheImageOffAndStillMapsPresses) {
   x.Session.Click(5, 5, Left);
   x.Session.Click(35, 5, Left);
   const std::vector<std::uint32_t> expected = GridPicture(Row(0, 3, 49));
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (x.Session.WrongClientPixels(expected) != 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
+  WaitUntil([&] { return x.Session.WrongClientPixels(expected) == 0; }, 10s);
   EXPECT_EQ(x.Session.WrongClientPixels(expected), 0);
   EXPECT_EQ(x.Driver->ClientArea(), (TScreenRect{192, 112, 300, 200}));
 
@@ -86,7 +84,7 @@ TEST(Capture, ALeftReleaseThatNeverArrivesLeavesNoCaptureBehind) {
   x.Session.Click(-11, 100, Left);
   x.Session.Click(MarkerX, MarkerY, Left);
   const TScript script{"LeftReleaseLost", {}, {{40, 24}}, TPoint{40, 24}};
-  EXPECT_TRUE(x.Session.WaitForPicture(MarkedWithMarker(script), 10s)) << x.Session.Log();
+  EXPECT_TRUE(ShowsPicture(x.Session, MarkedWithMarker(script), 10s));
 }
 
 TEST(HighDpi, AtTwiceTheDensityEachCellIsACrispBlockAndPressesLand) {

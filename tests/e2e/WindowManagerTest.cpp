@@ -17,6 +17,7 @@
 #include "tests/harness/Cases.h"
 #include "tests/harness/Constants.h"
 #include "tests/harness/Process.h"
+#include "tests/harness/WaitUntil.h"
 #include "tests/harness/x11/QtXDriver.h"
 #include "tests/support/Cells.h"
 #include "tests/support/GridPicture.h"
@@ -27,16 +28,6 @@ namespace {
 using PressButton::Left, PressButton::Middle, PressButton::Right;
 
 using namespace std::chrono_literals;
-
-template <typename TCondition>
-bool WaitUntil(TCondition Condition, std::chrono::milliseconds Timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + Timeout;
-  do {
-    if (Condition()) return true;
-    std::this_thread::sleep_for(10ms);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
-}
 
 // The program under openbox in its own X server, its window framed and its grid painted.
 class TManagedSession {

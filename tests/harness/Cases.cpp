@@ -33,13 +33,24 @@ void ClickTypicalLine(TSession& Session, unsigned SecondButton) {
 
 }  // namespace
 
+testing::AssertionResult ShowsPicture(TSession& Session, const std::vector<std::uint32_t>& Picture,
+                                      std::chrono::milliseconds Timeout) {
+  if (Session.WaitForPicture(Picture, Timeout)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << Session.Mismatch(Picture) << Session.Log();
+}
+
+testing::AssertionResult ShowsPicture(TSession& Session, const TCellSet& Cells,
+                                      std::chrono::milliseconds Timeout) {
+  return ShowsPicture(Session, GridPicture(Cells), Timeout);
+}
+
 std::string ScriptName(const testing::TestParamInfo<TScript>& Info) { return Info.param.Name; }
 
 void ExpectScriptShown(TSession& Session, const TScript& Script) {
   Session.Play(Script.Steps);
   Session.Click(MarkerX, MarkerY, Left);
   const std::vector<std::uint32_t> picture = GridPicture(MarkedWithMarker(Script));
-  EXPECT_TRUE(Session.WaitForPicture(picture, 10s)) << Session.Mismatch(picture) << Session.Log();
+  EXPECT_TRUE(ShowsPicture(Session, picture, 10s));
 }
 
 void ExpectLayout(TSession& Session) {
@@ -74,8 +85,7 @@ void ExpectCleanClose(TSession& Session) {
 
 void ExpectTypicalLineThenCleanClose(TSession& Session) {
   ClickTypicalLine(Session, Right);
-  ASSERT_TRUE(Session.WaitForPicture(TypicalLine, 10s))
-      << Session.Mismatch(GridPicture(TypicalLine)) << Session.Log();
+  ASSERT_TRUE(ShowsPicture(Session, TypicalLine, 10s));
   ExpectCleanClose(Session);
 }
 
@@ -85,7 +95,7 @@ void ExpectCrispBlocks(TSession& Session) {
   }
   ClickTypicalLine(Session, Left);
   const std::vector<std::uint32_t> picture = GridPicture(TypicalLine);
-  ASSERT_TRUE(Session.WaitForPicture(picture, 10s)) << Session.Mismatch(picture) << Session.Log();
+  ASSERT_TRUE(ShowsPicture(Session, picture, 10s));
   // Every device pixel, not just the middle of each block: at a ratio of 2, 20 x 20 blocks with
   // 2-pixel outlines.
   EXPECT_EQ(Session.WrongDevicePixels(picture), 0) << Session.Mismatch(picture);
@@ -93,7 +103,7 @@ void ExpectCrispBlocks(TSession& Session) {
 
 void ExpectOnlyGridColoursAndFace(TSession& Session) {
   ClickTypicalLine(Session, Left);
-  ASSERT_TRUE(Session.WaitForPicture(TypicalLine, 10s)) << Session.Log();
+  ASSERT_TRUE(ShowsPicture(Session, TypicalLine, 10s));
   const TRgbImage window = Session.Driver().Grab(Session.Driver().ClientArea());
   std::set<std::uint32_t> colours(window.Pixels.begin(), window.Pixels.end());
   colours.erase(window.At(0, 0));
@@ -154,5 +164,5 @@ void ExpectRandomPressesCountOnce(TSession& Session) {
   Session.Click(495, 5, Left);
   model.Press(495, 5);
   const std::vector<std::uint32_t> picture = GridPicture(model.Marked());
-  EXPECT_TRUE(Session.WaitForPicture(picture, 20s)) << Session.Mismatch(picture) << Session.Log();
+  EXPECT_TRUE(ShowsPicture(Session, picture, 20s));
 }

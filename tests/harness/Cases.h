@@ -2,14 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/harness/Session.h"
+#include "tests/support/Cells.h"
 #include "tests/support/PressScript.h"
 
 // The checks every end-to-end suite makes, whatever the window system, written once on top of
 // the driver. Each suite lists those it runs and adds the cases only it has.
+
+// Whether the session comes to show Picture, or the grid's picture of Cells, within Timeout;
+// where it does not, the failure says where the image differed, and what the program and the
+// window system said.
+testing::AssertionResult ShowsPicture(TSession& Session, const std::vector<std::uint32_t>& Picture,
+                                      std::chrono::milliseconds Timeout);
+testing::AssertionResult ShowsPicture(TSession& Session, const TCellSet& Cells,
+                                      std::chrono::milliseconds Timeout);
 
 // Plays the script, then a last click at the marker cell, and checks every pixel of the image
 // against the picture the grid paints for the cells the script must leave marked. Input

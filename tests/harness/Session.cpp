@@ -9,6 +9,7 @@
 #include "tests/harness/Constants.h"
 #include "tests/harness/Picture.h"
 #include "tests/harness/Process.h"
+#include "tests/harness/WaitUntil.h"
 #include "tests/support/GridPicture.h"
 
 namespace {
@@ -41,7 +42,7 @@ TSession::TSession(std::unique_ptr<TDriver> Driver) : FDriver(std::move(Driver))
     }
     if (std::chrono::steady_clock::now() >= deadline)
       throw std::runtime_error("the empty grid was not painted; the window is in " +
-                               SaveLastShot() + "\n" + Log());
+                               SaveTestShot(FLastShot) + "\n" + Log());
     std::this_thread::sleep_for(20ms);
   }
 }
@@ -86,12 +87,7 @@ std::vector<std::uint32_t> TSession::Shown() { return SampleImage(GrabImage(), F
 
 bool TSession::WaitForPicture(const std::vector<std::uint32_t>& Picture,
                               std::chrono::milliseconds Timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + Timeout;
-  for (;;) {
-    if (Shown() == Picture) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
+  return WaitUntil([&] { return Shown() == Picture; }, Timeout);
 }
 
 bool TSession::WaitForPicture(const TCellSet& Cells, std::chrono::milliseconds Timeout) {
@@ -154,16 +150,16 @@ std::string TSession::Mismatch(const std::vector<std::uint32_t>& Picture) const 
       if (FLastShot.At(x, y) != expected.At(x, y) && wrong++ < 5)
         text << "device pixel (" << x << ", " << y << ") is " << std::hex << FLastShot.At(x, y)
              << ", not " << expected.At(x, y) << std::dec << "\n";
-  text << wrong << " device pixels differ; the shot is in " << SaveLastShot() << "\n";
+  text << wrong << " device pixels differ; the shot is in " << SaveTestShot(FLastShot) << "\n";
   return text.str();
 }
 
-std::string TSession::SaveLastShot() const {
+std::string SaveTestShot(const TRgbImage& Shot, const std::string& Kind) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "start";
   for (char& c : name)
     if (c == '/') c = '.';
-  const std::string path = "e2e-" + name + ".png";
-  WritePng(path, FLastShot);
+  const std::string path = "e2e-" + name + Kind + ".png";
+  WritePng(path, Shot);
   return path;
 }

@@ -10,6 +10,10 @@
 #include "tests/support/Cells.h"
 #include "tests/support/PressScript.h"
 
+// Saves a shot beside the test, named after the test that runs (or "start" outside one) and
+// Kind, and returns its path.
+std::string SaveTestShot(const TRgbImage& Shot, const std::string& Kind = "");
+
 // The program on one window system, driven through its driver: started, its image found on
 // the screen and its empty grid shown. Positions are image pixels, mapped onto the screen at
 // the driver's device ratio.
@@ -54,8 +58,6 @@ class TSession {
 
  private:
   TRgbImage GrabImage();
-  // Saves the last shot beside the test, named after it, and returns its path.
-  std::string SaveLastShot() const;
 
   std::unique_ptr<TDriver> FDriver;
   double FRatio = 1;

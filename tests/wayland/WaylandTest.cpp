@@ -81,7 +81,7 @@ TEST(Scale, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel) {
   session.Click(9, 9, Left);
   session.Click(10, 10, Left);
   const std::vector<std::uint32_t> picture = GridPicture({{0, 49}, {1, 48}});
-  EXPECT_TRUE(session.WaitForPicture(picture, 10s)) << session.Mismatch(picture) << session.Log();
+  EXPECT_TRUE(ShowsPicture(session, picture, 10s));
 }
 
 // Closing the window through the compositor ends the program by itself, with success, and

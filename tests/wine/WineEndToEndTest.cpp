@@ -91,7 +91,7 @@ TEST_P(WineWorkArea, TheWindowFitsItsScreenAndTheBottomRowTakesPresses) {
   EXPECT_LE(image.Y + image.Height, c.ScreenHeight);
   wine.Session.Click(25, 495, Left);
   wine.Session.Click(475, 495, Right);
-  EXPECT_TRUE(wine.Session.WaitForPicture(Row(2, 47, 0), 10s)) << wine.Session.Log();
+  EXPECT_TRUE(ShowsPicture(wine.Session, Row(2, 47, 0), 10s));
 }
 
 // The scaled sizes: each edge of the designed bounds (192, 112) - (727, 671) scaled on its own.
