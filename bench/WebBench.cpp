@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/Report.h"
+#include "tests/harness/Constants.h"
 #include "tests/harness/browser/BrowserError.h"
 #include "tests/harness/browser/CdpSession.h"
 #include "tests/harness/browser/Chromium.h"
@@ -123,14 +125,8 @@ constexpr const char* Probe = R"js((() => {
 })())js";
 
 // Both pages are laid out in the same viewport, larger than the form, at one device pixel per
-// CSS pixel; the image lies at (16, 16) of it.
-constexpr int ViewportWidth = 800, ViewportHeight = 600, ImageLeft = 16, ImageTop = 16;
-
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  const std::size_t n = Values.size();
-  return n == 0 ? 0 : n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-}
+// CSS pixel; the image lies at (16, 16) of it, as in the program's window.
+constexpr int ViewportWidth = 800, ViewportHeight = 600;
 
 double MiB(double Bytes) { return Bytes / (1024 * 1024); }
 
@@ -233,27 +229,6 @@ struct TRun {
   double LoadRatio, MemoryRatio, PressRatio;
 };
 
-void Line(const char* What, double Site, double Bare, const char* Unit) {
-  std::printf("    %-30s %9.2f %-4s %9.2f %-4s  ratio %5.2f\n", What, Site, Unit, Bare, Unit,
-              Site / Bare);
-}
-
-// A figure that has no ratio: one of the parts of a sum, or a time the ratios do not use.
-void Part(const char* What, double Site, double Bare, const char* Unit) {
-  std::printf("    %-30s %9.2f %-4s %9.2f %-4s\n", What, Site, Unit, Bare, Unit);
-}
-
-void Summary(const char* What, const std::vector<double>& PerRun, const char* Goal,
-             std::optional<double> Limit) {
-  const auto [low, high] = std::minmax_element(PerRun.begin(), PerRun.end());
-  std::printf("  %-28s runs", What);
-  for (double value : PerRun) std::printf(" %6.2f", value);
-  std::printf("   median %6.2f   spread %5.2f   goal %-9s %s\n", Median(PerRun), *high - *low, Goal,
-              !Limit                     ? ""
-              : Median(PerRun) <= *Limit ? "met"
-                                         : "MISSED");
-}
-
 int Compare(TChromium& Browser, const TContender& Site, const TContender& Bare, int Rounds,
             int Presses, int Runs) {
   // One visit of each, not measured, warms the browser's own code and the files' caches.
@@ -298,9 +273,9 @@ int Compare(TChromium& Browser, const TContender& Site, const TContender& Bare, 
     press.push_back(run.PressRatio);
   }
   std::printf("\n  over %d runs, site / bare page:\n", Runs);
-  Summary("load to first painted grid", load, "<= 1.10", 1.10);
-  Summary("JS heap + WebAssembly memory", memory, "none", std::nullopt);
-  Summary("press to painted frame", press, "<= 1.10", 1.10);
+  Summary("load to first painted grid", load, " %6.2f", "<= 1.10", Median(load) <= 1.10);
+  Summary("JS heap + WebAssembly memory", memory, " %6.2f", "none", std::nullopt);
+  Summary("press to painted frame", press, " %6.2f", "<= 1.10", Median(press) <= 1.10);
   return 0;
 }
 

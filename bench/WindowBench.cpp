@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/Report.h"
+#include "tests/harness/Constants.h"
 #include "tests/harness/Picture.h"
 #include "tests/harness/Process.h"
 #include "tests/harness/QtEnvironment.h"
@@ -35,16 +37,6 @@ using TClock = std::chrono::steady_clock;
 double Milliseconds(TClock::duration D) {
   return std::chrono::duration<double, std::milli>(D).count();
 }
-
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  const std::size_t n = Values.size();
-  return n == 0 ? 0 : n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-}
-
-// Both windows open 535 x 559 at (192, 112); where the image lies inside depends on the frame
-// the window system draws, so it is found on the screen once per program.
-constexpr TScreenRect WindowBounds{192, 112, 535, 559};
 
 // The corner of the first cell as the grid paints it: outline, then white inside.
 bool GridShown(TXClient& Client, std::pair<int, int> Image) {
@@ -69,13 +61,15 @@ struct TFigures {
   std::vector<double> StartMs, ResidentMiB, LatencyMs;
 };
 
-// Starts the program once unmeasured, to find its image and to warm the caches.
+// Starts the program once unmeasured, to find its image and to warm the caches. Both windows
+// open at the form's designed frame; where the image lies inside depends on the frame the
+// window system draws, so it is found on the screen once per program.
 bool Locate(const TStarter& Start, TXClient& Client, TContender& Contender) {
   const std::unique_ptr<TProcess> process = Start(Contender.Program);
   const std::vector<std::uint32_t> empty = GridPicture({});
   const auto started = TClock::now();
   std::optional<TScreenPoint> image;
-  while (!(image = FindPicture(Client.Grab(WindowBounds), empty, 1)) &&
+  while (!(image = FindPicture(Client.Grab(DesignedFrame), empty, 1)) &&
          TClock::now() - started < 60s)
     std::this_thread::sleep_for(20ms);
   if (!image) {
@@ -83,7 +77,7 @@ bool Locate(const TStarter& Start, TXClient& Client, TContender& Contender) {
                  process->ErrorOutput().c_str());
     return false;
   }
-  Contender.Image = {WindowBounds.X + image->X, WindowBounds.Y + image->Y};
+  Contender.Image = {DesignedFrame.X + image->X, DesignedFrame.Y + image->Y};
   process->Stop();
   while (GridShown(Client, Contender.Image)) std::this_thread::sleep_for(1ms);
   return true;
@@ -137,22 +131,6 @@ struct TGoals {
 struct TRun {
   double StartRatio, MemoryDelta, PressRatio;
 };
-
-void Line(const char* What, double Ours, double Bare, const char* Unit) {
-  std::printf("    %-26s %9.2f %-4s %9.2f %-4s  ratio %5.2f\n", What, Ours, Unit, Bare, Unit,
-              Ours / Bare);
-}
-
-void Summary(const char* What, const std::vector<double>& PerRun, const char* Format,
-             const char* Goal, bool Met) {
-  const auto [low, high] = std::minmax_element(PerRun.begin(), PerRun.end());
-  std::printf("  %-26s runs", What);
-  for (double value : PerRun) std::printf(Format, value);
-  std::printf("   median ");
-  std::printf(Format, Median(PerRun));
-  std::printf("   spread %5.2f", *high - *low);
-  std::printf("   goal %-16s %s\n", Goal, Met ? "met" : "MISSED");
-}
 
 int Compare(const TStarter& Start, TXClient& Client, TContender Ours, TContender Bare, int Rounds,
             int Presses, int Runs, const TGoals& Goals) {
