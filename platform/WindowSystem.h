@@ -39,7 +39,9 @@ class TWindowForm {
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X,
                          std::int32_t Y) = 0;
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) = 0;
-  // The window system took the pointer capture away; no release will come for it.
+  // The window system took the pointer capture away; no release will come for it. When the
+  // form holds no capture this changes nothing, so a window system may report every loss it
+  // hears of, that of a capture the form released itself among them.
   virtual void MouseCaptureLost() = 0;
   // The client area's size in logical pixels, and device pixels per logical pixel.
   virtual void ClientResized(std::int32_t Width, std::int32_t Height) = 0;

@@ -71,10 +71,10 @@ void TQtFormWindow::Invalidate(const TRect& Area) { update(ToQRect(Area)); }
 
 // Qt keeps every pointer event on the window by an implicit grab for as long as any button is
 // down, which covers the capture. A grab of its own would outlive a release that never came
-// and keep the whole screen's pointer; here the window only remembers it has the capture.
-void TQtFormWindow::SetCapture() { FCaptured = true; }
+// and keep the whole screen's pointer, so there is nothing to do here.
+void TQtFormWindow::SetCapture() {}
 
-void TQtFormWindow::ReleaseCapture() { FCaptured = false; }
+void TQtFormWindow::ReleaseCapture() {}
 
 // The form's bounds are the outer ones. Until the window system reports the frame, the client
 // area takes the whole size; FitToFrame takes the frame off once it is known.
@@ -101,10 +101,7 @@ bool TQtFormWindow::event(QEvent* Event) {
     FitToFrame();
   if (type == QEvent::ScreenChangeInternal) ReportRatio();
   // A hidden window gets no more pointer events, the release of a held button among them.
-  if (type == QEvent::Hide && FCaptured) {
-    FCaptured = false;
-    FForm.MouseCaptureLost();
-  }
+  if (type == QEvent::Hide) FForm.MouseCaptureLost();
   return QWidget::event(Event);
 }
 

@@ -33,5 +33,4 @@ class TQtFormWindow final : public QWidget, public TFormPeer {
 
   TWindowForm& FForm;
   bool FFrameFitted = false;
-  bool FCaptured = false;
 };

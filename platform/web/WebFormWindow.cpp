@@ -56,15 +56,9 @@ void TWebFormWindow::Invalidate(const TRect& Area) {
   PageRequestPaint();
 }
 
-void TWebFormWindow::SetCapture() {
-  FCaptured = true;
-  PageSetCapture();
-}
+void TWebFormWindow::SetCapture() { PageSetCapture(); }
 
-void TWebFormWindow::ReleaseCapture() {
-  FCaptured = false;
-  PageReleaseCapture();
-}
+void TWebFormWindow::ReleaseCapture() { PageReleaseCapture(); }
 
 void TWebFormWindow::Press(TMouseButton Button, TShiftState Shift, double X, double Y) {
   FForm.MouseDown(Button, Shift, Floor(X), Floor(Y));
@@ -74,13 +68,9 @@ void TWebFormWindow::Release(TMouseButton Button, TShiftState Shift, double X, d
   FForm.MouseUp(Button, Shift, Floor(X), Floor(Y));
 }
 
-// The page also reports the end of a capture that the form released itself; only one taken
-// away while the form still held it is a loss.
-void TWebFormWindow::CaptureLost() {
-  if (!FCaptured) return;
-  FCaptured = false;
-  FForm.MouseCaptureLost();
-}
+// The page also reports the end of a capture that the form released itself, which the form
+// takes for nothing.
+void TWebFormWindow::CaptureLost() { FForm.MouseCaptureLost(); }
 
 void TWebFormWindow::Resized(double Width, double Height, std::int32_t DeviceWidth,
                              std::int32_t DeviceHeight, double Ratio) {

@@ -45,7 +45,6 @@ class TWebFormWindow final : public TFormPeer {
 
   TWindowForm& FForm;
   bool FShown = false;
-  bool FCaptured = false;
   bool FPaintRequested = false;
   TRect FDirty;
   std::int32_t FClientWidth = 0;

@@ -103,6 +103,21 @@ TEST_F(FormTest, ALostCaptureEndsIt) {
   EXPECT_EQ(Delivered, (std::vector<TDelivered>{{mbLeft, 4, 14}, {mbMiddle, 44, 44}}));
 }
 
+// A window system may report the end of every capture, those the form released itself and
+// none at all among them: only a capture the form still holds ends.
+TEST_F(FormTest, ALossWhileNoCaptureIsHeldChangesNothing) {
+  Peer->LoseCapture();
+  Peer->Press(mbLeft, {ssLeft}, 20, 30);
+  Peer->Release(mbLeft, {}, 20, 30);
+  Peer->LoseCapture();
+  Peer->Press(mbLeft, {ssLeft}, 30, 30);
+  Peer->Press(mbRight, {ssLeft, ssRight}, 250, 150);
+  EXPECT_EQ(Peer->CapturesTaken(), 2);
+  EXPECT_EQ(Peer->CapturesReleased(), 1);
+  EXPECT_EQ(Delivered,
+            (std::vector<TDelivered>{{mbLeft, 4, 14}, {mbLeft, 14, 14}, {mbRight, 234, 134}}));
+}
+
 // A left release that never arrived leaves no capture behind: the next left press, beside the
 // image, is the form's, and so is what the left button held there brings.
 TEST_F(FormTest, ALeftPressAfterAMissingReleaseGoesWhereThePointerIs) {
