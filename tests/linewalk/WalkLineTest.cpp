@@ -8,6 +8,7 @@
 
 #include "linewalk/WalkLine.h"
 #include "tests/support/Printers.h"
+#include "tests/support/WalkExamples.h"
 
 namespace {
 
@@ -28,33 +29,8 @@ std::vector<TPoint> Sorted(std::vector<TPoint> Cells) {
   return Cells;
 }
 
-struct Example {
-  TPoint From, To;
-  std::vector<TPoint> Cells;
-};
-
 TEST(WalkLine, WorkedExamplesInBothOrders) {
-  const std::vector<Example> examples = {
-      {{0, 0}, {5, 2}, {{1, 0}, {2, 1}, {3, 1}, {4, 2}}},
-      {{5, 2}, {0, 0}, {{1, 0}, {2, 1}, {3, 1}, {4, 2}}},
-      {{0, 0}, {6, 3}, {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}}},
-      {{10, 10},
-       {0, 13},
-       {{1, 13}, {2, 12}, {3, 12}, {4, 12}, {5, 11}, {6, 11}, {7, 11}, {8, 11}, {9, 10}}},
-      {{0, 0}, {7, 0}, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}}},
-      {{0, 0}, {2, 5}, {{0, 1}, {1, 2}, {1, 3}, {2, 4}}},
-      {{0, 0}, {3, 3}, {{1, 1}, {2, 2}}},
-      {{0, 5}, {5, 0}, {{4, 1}, {3, 2}, {2, 3}, {1, 4}}},
-      {{0, 0}, {0, 7}, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}}},
-      {{0, 0}, {1, 1}, {}},
-      {{2, 2}, {2, 2}, {}},
-      // Exact diagonals in the other directions, and neighbours sideways.
-      {{3, 0}, {0, 3}, {{2, 1}, {1, 2}}},
-      {{3, 3}, {0, 0}, {{1, 1}, {2, 2}}},
-      {{4, 4}, {5, 4}, {}},
-      {{4, 4}, {4, 3}, {}},
-  };
-  for (const Example& e : examples) {
+  for (const TWalkExample& e : WalkExamples()) {
     for (bool swapped : {false, true}) {
       const TPoint from = swapped ? e.To : e.From, to = swapped ? e.From : e.To;
       EXPECT_EQ(Walked(from, to), Sorted(e.Cells))

@@ -1,14 +1,42 @@
 #include "tests/support/PressModel.h"
 
-#include "linewalk/WalkLine.h"
+#include <cstdlib>
+#include <utility>
+
+std::vector<TPoint> ModelWalk(TPoint Start, TPoint End) {
+  const int dx = End.X - Start.X, dy = End.Y - Start.Y;
+  const bool alongY = std::abs(dy) >= std::abs(dx);
+  // Along Y the same walk with the axes exchanged.
+  const auto swap = [&](TPoint P) { return alongY ? TPoint{P.Y, P.X} : P; };
+  TPoint from = swap(Start), to = swap(End);
+  if (from.X > to.X) std::swap(from, to);
+  const int major = to.X - from.X, minor = to.Y - from.Y, e = std::abs(minor);
+  const int step = minor > 0 ? 1 : -1;
+  std::vector<TPoint> cells;
+  int d = 2 * e - major, y = from.Y;
+  for (int x = from.X + 1; x < to.X; ++x) {
+    if (d < 0) {
+      d += 2 * e;
+    } else {
+      y += step;
+      d += 2 * e - 2 * major;
+    }
+    cells.push_back(swap({x, y}));
+  }
+  return cells;
+}
 
 // Worked out here rather than by the grid's own mapping, which is what the cases check.
 void TPressModel::Press(int X, int Y) { PressCell({X / 10, 49 - Y / 10}); }
 
+void TPressModel::Mark(TPoint Cell) {
+  if (Cell.X >= 0 && Cell.X < 50 && Cell.Y >= 0 && Cell.Y < 50) FMarked.insert({Cell.X, Cell.Y});
+}
+
 void TPressModel::PressCell(TPoint Cell) {
-  FGrid.SetCell(Cell);
+  Mark(Cell);
   if (FOpen) {
-    WalkLine(*FOpen, Cell, FGrid);
+    for (const TPoint between : ModelWalk(*FOpen, Cell)) Mark(between);
     FOpen.reset();
   } else {
     FOpen = Cell;

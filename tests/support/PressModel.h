@@ -4,13 +4,20 @@
 #include <random>
 #include <vector>
 
-#include "grid/Raster.h"
 #include "platform/Types.h"
 #include "tests/support/Cells.h"
 #include "tests/support/PressScript.h"
 
+// The cells strictly between two end cells of a line, in the order they are marked: the
+// integer walk, written here apart from the program from its rule. The ends are put in order
+// along the major axis first, which is Y when the minor delta is as large as the major one;
+// the decision value starts at twice the minor delta less the major delta, and the walk steps
+// on the minor axis whenever it is zero or more.
+std::vector<TPoint> ModelWalk(TPoint Start, TPoint End);
+
 // The two-press rule, apart from the program: each press over the image marks its cell, and
-// every second one the walk from the cell of the press before.
+// every second one also the walk from the cell of the press before. A cell off the grid marks
+// nothing, on either axis.
 class TPressModel {
  public:
   TPressModel() = default;
@@ -20,10 +27,12 @@ class TPressModel {
   // A press at an image pixel inside the image.
   void Press(int X, int Y);
   void PressCell(TPoint Cell);
-  TCellSet Marked() const { return MarkedCells(FGrid); }
+  const TCellSet& Marked() const { return FMarked; }
 
  private:
-  TRaster FGrid{50, 50};
+  void Mark(TPoint Cell);
+
+  TCellSet FMarked;
   std::optional<TPoint> FOpen;
 };
 

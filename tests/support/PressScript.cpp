@@ -83,6 +83,6 @@ TCellSet MarkedWithMarker(const TScript& Script) {
   TPressModel model(Script.Open);
   model.PressCell(MarkerCell);
   TCellSet marked = Script.Marked;
-  marked.merge(model.Marked());
+  marked.insert(model.Marked().begin(), model.Marked().end());
   return marked;
 }
