@@ -1,6 +1,9 @@
 #include "platform/Application.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "platform/FormReader.h"
 
@@ -43,10 +46,31 @@ void TApplication::Run() {
   if (!FMainForm) return;
   if (!FWindowSystem) throw std::logic_error("TApplication::Run: no window system is set");
   FMainForm->Show();
-  FExitCode = FWindowSystem->Run(*FMainForm);
+  const int status = FWindowSystem->Run(*FMainForm);
+  FExitCode = FFailed ? EXIT_FAILURE : status;
   // The window system is taken down now, while the libraries under it are still whole, not
   // when static objects are destroyed after main returns.
   Finish();
+}
+
+void TApplication::HandleException(std::exception_ptr Error) {
+  if (FFailed) return;
+  FFailed = true;
+  FExitCode = EXIT_FAILURE;
+  std::string message = "an unknown exception";
+  try {
+    std::rethrow_exception(Error);
+  } catch (const std::exception& error) {
+    message = error.what();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "%s%s%s\n", FTitle.c_str(), FTitle.empty() ? "" : ": ", message.c_str());
+  std::fflush(stderr);
+  if (FWindowSystem) FWindowSystem->EndLoop(EXIT_FAILURE);
+}
+
+void TApplication::FormClosed(TForm& Form) {
+  if (&Form == FMainForm && FWindowSystem) FWindowSystem->EndLoop(0);
 }
 
 void TApplication::Load(TForm& Form) {

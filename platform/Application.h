@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -42,9 +44,23 @@ class TApplication : public TComponent, public TFormOwner {
   }
 
   TForm* MainForm() const { return FMainForm; }
-  // Shows the main form and processes messages until it is closed.
+  // Shows the main form and processes messages until its window is closed, or until handling
+  // what a window reported fails.
   void Run();
+  // 0 once the main form's window was closed; EXIT_FAILURE once handling failed.
   int ExitCode() const { return FExitCode; }
+
+  // The program's name, which begins each message it prints.
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(std::string Value) { FTitle = std::move(Value); }
+
+  // The one rule for an exception that leaves what a window reported, on every window system:
+  // its message is printed at once, the loop ends and the program's status is a failure.
+  // Nothing else is handled after it, so that no event acts on what the failure left half done.
+  void HandleException(std::exception_ptr Error) override;
+  bool Failed() const override { return FFailed; }
+  // The loop ends when the main form's window is closed.
+  void FormClosed(TForm& Form) override;
 
  private:
   void AddForm(std::unique_ptr<TForm> Form);
@@ -56,6 +72,8 @@ class TApplication : public TComponent, public TFormOwner {
   std::unique_ptr<TWindowSystem> FWindowSystem;
   TForm* FMainForm = nullptr;
   int FExitCode = 0;
+  bool FFailed = false;
+  std::string FTitle;
 };
 
 // The application object of the program.

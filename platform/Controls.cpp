@@ -41,7 +41,7 @@ void TControl::Invalidate() {
 
 void TControl::BoundsChanged() { Invalidate(); }
 
-void TControl::Paint(TWindowPainter&, const TRect&) const {}
+void TControl::Paint(TClientPainter&, const TRect&) const {}
 
 void TControl::MouseDown(TMouseButton, TShiftState, std::int32_t, std::int32_t) {}
 
@@ -69,7 +69,7 @@ TRect TImage::PaintedArea() const {
                    TRect::FromBounds(Left(), Top(), FPicture->Width(), FPicture->Height()));
 }
 
-void TImage::Paint(TWindowPainter& Painter, const TRect& Area) const {
+void TImage::Paint(TClientPainter& Painter, const TRect& Area) const {
   const TRect shown = Intersect(PaintedArea(), Area);
   if (!shown.IsEmpty()) Painter.DrawBitmap(*FPicture, {Left(), Top()}, shown);
 }

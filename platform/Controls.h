@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "platform/Classes.h"
+#include "platform/ClientPainter.h"
 #include "platform/Graphics.h"
 #include "platform/Types.h"
-#include "platform/WindowSystem.h"
 
 class TControl;
 
@@ -49,7 +49,7 @@ class TControl : public TComponent {
   // Paints the part of the control inside Area, in the form's client coordinates, and reports
   // what it covers there, so that the form paints its face only where no control lies. A
   // plain control shows nothing.
-  virtual void Paint(TWindowPainter& Painter, const TRect& Area) const;
+  virtual void Paint(TClientPainter& Painter, const TRect& Area) const;
   virtual TRect PaintedArea() const { return {}; }
 
   // A press or release in this control's own coordinates, as the form dispatches it.
@@ -87,7 +87,7 @@ class TImage : public TControl {
   void SetOnMouseDown(TMouseEvent Handler) { OnMouseDown = std::move(Handler); }
 
   // The picture from its top-left corner, cut off at the control's bounds.
-  void Paint(TWindowPainter& Painter, const TRect& Area) const override;
+  void Paint(TClientPainter& Painter, const TRect& Area) const override;
   TRect PaintedArea() const override;
 
   void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -10,7 +12,9 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/DeviceGeometry.h"
 #include "platform/Graphics.h"
+#include "platform/WindowPlacement.h"
 #include "platform/WindowSystem.h"
 
 class TForm;
@@ -79,10 +83,17 @@ class TPublished {
   std::vector<THandler> FHandlers;
 };
 
-// What owns forms and gives them their windows: the application.
+// What owns forms and gives them their windows: the application. It hears of a failure in
+// what a window reported, which the window system's code cannot be unwound through, and of
+// the closing of a form's window.
 class TFormOwner {
  public:
   virtual TWindowSystem* WindowSystem() const = 0;
+  // An exception left the handling of something a window reported.
+  virtual void HandleException(std::exception_ptr Error) = 0;
+  // Whether such a failure ended the program's work: nothing more is handled then.
+  virtual bool Failed() const = 0;
+  virtual void FormClosed(TForm& Form) = 0;
 
  protected:
   ~TFormOwner() = default;
@@ -95,8 +106,10 @@ struct TFormResource {
 };
 
 // A window with child controls. Its Left, Top, Width and Height are the outer bounds, frame
-// included. The form decides what its window shows and where a press goes; the window system
-// under it only shows what it is given and reports what happened.
+// included, in logical pixels. The form decides what its window shows and where a press goes:
+// it composes its client area in the window's device pixels at the ratio it works at, and
+// maps every position it is given with the same geometry. The window system under it only
+// shows what it is given and reports what happened.
 class TForm : public TControl, public TControlParent, public TWindowForm {
  public:
   explicit TForm(TComponent* AOwner);
@@ -120,7 +133,8 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   void SetPixelsPerInch(std::int32_t Value) { FPixelsPerInch = Value; }
   std::int32_t TextHeight() const { return FTextHeight; }
   void SetTextHeight(std::int32_t Value) { FTextHeight = Value; }
-  // The client area is composed off-screen and reaches the window in one piece.
+  // The client area reaches the window in one piece; without it each control and each piece
+  // of the face is shown as soon as it is composed.
   bool DoubleBuffered() const { return FDoubleBuffered; }
   void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
 
@@ -141,25 +155,36 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   // Makes the window and shows it; needs an owner with a window system.
   void Show();
 
-  TRect BoundsRect() const override { return TControl::BoundsRect(); }
-  // The client area as the window last reported it; until then the outer bounds' size.
-  std::int32_t ClientWidth() const { return FClientReported ? FClientWidth : Width(); }
-  std::int32_t ClientHeight() const { return FClientReported ? FClientHeight : Height(); }
-  TRect ClientRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
-  double DeviceRatio() const { return FDeviceRatio; }
+  // The client area in logical pixels at the ratio the form works at; until the window
+  // reports its size, the outer bounds' size.
+  std::int32_t ClientWidth() const { return FClientWidth; }
+  std::int32_t ClientHeight() const { return FClientHeight; }
+  TRect ClientRect() const { return {0, 0, FClientWidth, FClientHeight}; }
+  // Device pixels per logical pixel on the window's screen, and at which the form works: the
+  // screen's, or less where the window would not fit its work area.
+  double DeviceRatio() const { return FScreen.Ratio; }
+  const TDeviceGeometry& Geometry() const { return FGeometry; }
 
-  // Paints the controls where they lie and the form's colour everywhere else.
+  // What the window shows: the composed client area, every device pixel of it.
+  TDevicePicture Picture() const;
+
+  TWindowPlacement Placement() const override;
   void PaintClient(TWindowPainter& Painter, const TRect& Area) override;
 
-  // Pointer events from the window, in client coordinates. A left press goes to the control
-  // under the pointer (or the form, beside its controls), which holds the capture until the
-  // left button is released: while it does, a press of another button goes to it wherever
-  // the pointer is. Any other press goes to the control under the pointer.
-  void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
+  // A left press goes to the control under the pointer (or the form, beside its controls),
+  // which holds the capture until the left button is released: while it does, a press of
+  // another button goes to it wherever the pointer is. Any other press goes to the control
+  // under the pointer.
+  void MouseDown(TMouseButton Button, TShiftState Shift, double X, double Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, double X, double Y) override;
   void MouseCaptureLost() override { FCapture = nullptr; }
-  void ClientResized(std::int32_t Width, std::int32_t Height) override;
+  void ClientResized(double Width, double Height, std::int32_t DeviceWidth,
+                     std::int32_t DeviceHeight) override;
   void DeviceRatioChanged(double Ratio) override;
+  void WorkAreaChanged(const TRect& Area) override;
+  void FrameChanged(const TRect& Margins) override;
+  // The window was closed; the form stays, and showing it again makes a new window.
+  void WindowClosed() override;
 
   void InvalidateControl(const TControl& Control) override;
 
@@ -167,10 +192,27 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   void BoundsChanged() override;
 
  private:
+  // Runs what a window reported; an exception from it goes to the owner, not into the window
+  // system's code, and once one has, nothing more runs.
+  template <class TAction>
+  void Handle(TAction Action);
+  TFormOwner* FormOwner() const;
+  TWindowUnits Units() const;
+  // The window's place and the ratio worked at follow what the window reported.
+  void Layout();
+  void Place();
+  void InvalidateDevice(const TRect& Area);
+  TRect DeviceArea(const TRect& WindowArea) const;
+  TRect WindowArea(const TRect& DeviceArea) const;
+  bool WholeUnitRatio() const;
+  void Press(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+  void Release(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
   void TakeCapture(TControl& Target);
   void DropCapture();
-  void Compose(TWindowPainter& Painter, const TRect& Area) const;
-  bool PaintedByOneControl(const TRect& Area) const;
+  // Composes the device pixels of Area that are due, and returns the box of those that
+  // changed; with Show, each piece is shown as soon as it is composed.
+  TRect Compose(TRect Area, TWindowPainter* Show);
+  TColor FaceColor() const;
 
   std::string FCaption;
   TColor FColor = clBtnFace;
@@ -181,10 +223,20 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   bool FDoubleBuffered = false;
   std::vector<TControl*> FControls;
   TControl* FCapture = nullptr;
-  std::int32_t FClientWidth = 0;
-  std::int32_t FClientHeight = 0;
+
+  TScreenFacts FScreen;
+  TDeviceGeometry FGeometry;
+  // The client area as the window reported it, in window units and in device pixels.
+  double FWindowClientWidth = 0, FWindowClientHeight = 0;
+  std::int32_t FReportedDeviceWidth = 0, FReportedDeviceHeight = 0;
   bool FClientReported = false;
-  double FDeviceRatio = 1;
-  std::unique_ptr<TBitmap> FBackBuffer;
+  std::int32_t FClientWidth = 0, FClientHeight = 0;
+  // The picture of the client area, and the part of it that must be composed again.
+  std::vector<std::uint32_t> FPixels;
+  std::int32_t FPictureWidth = 0, FPictureHeight = 0;
+  TPixelOrder FOrder = TPixelOrder::Bgra;
+  TRect FDue;
+  std::optional<TWindowPlacement> FApplied;
+  bool FShowing = false;
   std::unique_ptr<TFormPeer> FPeer;
 };

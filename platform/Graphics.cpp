@@ -7,12 +7,6 @@
 
 namespace {
 
-TColor DefaultSystemColor(TColor Color) {
-  return Color == clBtnFace ? static_cast<TColor>(0xF0F0F0) : clBlack;
-}
-
-TSystemColorResolver SystemColorResolver = &DefaultSystemColor;
-
 std::size_t PixelCount(std::int32_t Width, std::int32_t Height) {
   if (Width < 0 || Height < 0)
     throw std::invalid_argument("TBitmap: width and height must not be negative, got " +
@@ -32,11 +26,8 @@ const TPropertyInfo* TFont::FindProperty(std::string_view Name) const {
 }
 
 TColor ColorToRGB(TColor Color) {
-  return IsSystemColor(Color) ? SystemColorResolver(Color) : Color;
-}
-
-void SetSystemColorResolver(TSystemColorResolver Resolver) {
-  SystemColorResolver = Resolver ? Resolver : &DefaultSystemColor;
+  if (!IsSystemColor(Color)) return Color;
+  return Color == clBtnFace ? static_cast<TColor>(0xF0F0F0) : clBlack;
 }
 
 TBitmap::TBitmap(std::int32_t AWidth, std::int32_t AHeight)

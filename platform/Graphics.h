@@ -28,11 +28,9 @@ struct TPen {
   TPenMode Mode = pmCopy;
 };
 
-// Resolves a system colour to RGB; an RGB colour is returned as it is. The window system
-// installs its own resolver; until then fixed neutral values stand in.
+// A colour in RGB: an RGB colour as it is, a system colour as fixed neutral values. A canvas
+// has no window to ask; a form asks its window system for the system's own colours.
 TColor ColorToRGB(TColor Color);
-using TSystemColorResolver = TColor (*)(TColor SystemColor);
-void SetSystemColorResolver(TSystemColorResolver Resolver);
 
 // A font as the form description stores it. Nothing in the program draws text; the window
 // keeps the font for what it may show.

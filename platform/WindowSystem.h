@@ -1,5 +1,9 @@
 #pragma once
 
+// The one interface between the component library and a window system. The library decides
+// everything a user can see: which control a press belongs to, the capture, where the window
+// goes and how large it is, and every device pixel of its client area. A window system does
+// what it is asked and reports what happened, in its own units, unrounded.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -7,45 +11,76 @@
 
 #include "platform/Types.h"
 
-class TBitmap;
+// How the words of a device picture hold their colour. Bgra is 0xAARRGGBB read as a
+// little-endian word, as device-independent bitmaps and Qt's RGB32 images keep it; Rgba is the
+// bytes red, green, blue and alpha in that order, as a canvas takes them.
+enum class TPixelOrder : std::uint8_t { Bgra, Rgba };
 
-// What a window system can paint with while it shows a form's client area. Positions and
-// sizes are logical pixels of the client area; the window system maps them onto its device
-// pixels, each logical pixel a block of whole device pixels, never blended.
+// What a window system counts positions and sizes in: device pixels, or logical pixels that
+// are each the device ratio's number of device pixels (Qt's, or a page's CSS pixels).
+enum class TWindowUnits : std::uint8_t { Device, Logical };
+
+// The client area's picture in device pixels, row after row from the top with no padding.
+struct TDevicePicture {
+  const std::uint32_t* Pixels = nullptr;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  TPixelOrder Order = TPixelOrder::Bgra;
+};
+
+// What a window system shows a client area with, while it paints it.
 class TWindowPainter {
  public:
   virtual ~TWindowPainter() = default;
-  // Covers Area with an RGB colour.
-  virtual void FillRect(const TRect& Area, TColor Color) = 0;
-  // Shows, inside Area, the pixels of Bitmap placed with its top-left pixel at Origin, one
-  // logical pixel each. Area lies within the placed bitmap.
-  virtual void DrawBitmap(const TBitmap& Bitmap, TPoint Origin, const TRect& Area) = 0;
+  // Shows Area of the picture, in device pixels of the client area, where it lies in it.
+  virtual void ShowPixels(const TDevicePicture& Picture, const TRect& Area) = 0;
+  // Whether the window keeps what it was last shown, as a canvas does, so that it need only be
+  // shown the pixels that changed.
+  virtual bool KeepsPixels() const { return false; }
 };
 
-// What the window that shows a form knows of it: the settings the window applies, how its
-// client area is painted, and where the window reports what happened to it. The form decides
-// what any of it means.
+// Where a window goes, in its window system's units: its outer rectangle, frame included, on
+// the screen, and the size of the client area inside it.
+struct TWindowPlacement {
+  TRect Outer;
+  std::int32_t ClientWidth = 0;
+  std::int32_t ClientHeight = 0;
+  friend bool operator==(const TWindowPlacement&, const TWindowPlacement&) = default;
+};
+
+// What the window that shows a form knows of it: the settings it applies, how its client area
+// is painted, and where it reports what happened to it. Positions and sizes are in the window
+// system's units (TFormPeer::Units), as the window system gives them, not rounded.
 class TWindowForm {
  public:
   virtual const std::string& Caption() const = 0;
-  // The outer bounds, frame included, in logical pixels of the screen.
-  virtual TRect BoundsRect() const = 0;
+  virtual TWindowPlacement Placement() const = 0;
 
-  // Paints Area of the client area, and nothing outside it.
+  // Shows every device pixel of Area, in window units, and, where the painter keeps what it
+  // was shown, every other device pixel that changed since it was last shown.
   virtual void PaintClient(TWindowPainter& Painter, const TRect& Area) = 0;
 
   // A press, a release or the second press of a double-click (ssDouble in Shift), at a client
-  // position in logical pixels, negative or beyond the client area where the pointer is.
-  virtual void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X,
-                         std::int32_t Y) = 0;
-  virtual void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) = 0;
+  // position, negative or beyond the client area where the pointer is.
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, double X, double Y) = 0;
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, double X, double Y) = 0;
   // The window system took the pointer capture away; no release will come for it. When the
   // form holds no capture this changes nothing, so a window system may report every loss it
   // hears of, that of a capture the form released itself among them.
   virtual void MouseCaptureLost() = 0;
-  // The client area's size in logical pixels, and device pixels per logical pixel.
-  virtual void ClientResized(std::int32_t Width, std::int32_t Height) = 0;
+  // The client area's size, and, where the window system tells it exactly, in device pixels
+  // (0 where it does not).
+  virtual void ClientResized(double Width, double Height, std::int32_t DeviceWidth = 0,
+                             std::int32_t DeviceHeight = 0) = 0;
+  // Device pixels per logical pixel on the window's screen.
   virtual void DeviceRatioChanged(double Ratio) = 0;
+  // The part of the screen a window may take (the monitor less its task bars, or a page's
+  // viewport), and the thickness of the window's frame on each side, Left, Top, Right and
+  // Bottom, where the window system tells them.
+  virtual void WorkAreaChanged(const TRect& Area) = 0;
+  virtual void FrameChanged(const TRect& Margins) = 0;
+  // The window was closed, as by its close button.
+  virtual void WindowClosed() = 0;
 
  protected:
   ~TWindowForm() = default;
@@ -56,14 +91,17 @@ class TWindowForm {
 class TFormPeer {
  public:
   virtual ~TFormPeer() = default;
-  // Makes the window visible, at the form's bounds where the window system lets a window
-  // choose its place.
+  virtual TWindowUnits Units() const = 0;
+  // The order of the device picture's words that the window shows as they are.
+  virtual TPixelOrder PixelOrder() const { return TPixelOrder::Bgra; }
+  // Makes the window visible, at the form's placement where the window system lets a window
+  // choose its place and size.
   virtual void Show() = 0;
-  // The form's bounds changed: move and size the window to them.
+  // The form's placement changed: move and size the window to it.
   virtual void ApplyBounds() = 0;
   // Another setting of the form changed, such as its caption.
   virtual void ApplySettings() = 0;
-  // Paint this part of the client area again, on the next repaint.
+  // Paint this part of the client area again, in window units, on the next repaint.
   virtual void Invalidate(const TRect& Area) = 0;
   // Keep every pointer event on this window, wherever the pointer goes, until released.
   virtual void SetCapture() = 0;
@@ -77,8 +115,13 @@ class TWindowSystem {
   // Connects to the display; throws EWindowSystemError when there is none to use.
   virtual void Initialize() = 0;
   virtual std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) = 0;
-  // Processes events until the main form's window is closed; returns the exit status.
+  // Processes events until the main form's window is closed or EndLoop is called; returns the
+  // exit status.
   virtual int Run(TWindowForm& MainForm) = 0;
+  // Ends the loop that Run processes, which then returns Status.
+  virtual void EndLoop(int Status) = 0;
+  // A system colour (clBtnFace, clWindowText) as this window system has it, in RGB.
+  virtual TColor SystemColor(TColor Color) const = 0;
 };
 
 class EWindowSystemError : public std::runtime_error {

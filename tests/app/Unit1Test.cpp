@@ -18,6 +18,14 @@ namespace {
 // Where the image lies in the window's client area.
 constexpr std::int32_t ImageLeft = 16, ImageTop = 16;
 
+// A bitmap's pixels, 0xRRGGBB, row by row.
+std::vector<std::uint32_t> Pixels(const TBitmap& Bitmap) {
+  std::vector<std::uint32_t> pixels;
+  for (std::int32_t y = 0; y < Bitmap.Height(); ++y)
+    for (std::int32_t x = 0; x < Bitmap.Width(); ++x) pixels.push_back(Bitmap.Pixel(x, y));
+  return pixels;
+}
+
 class Unit1Test : public testing::Test {
  protected:
   void SetUp() override { App.CreateForm(Form1); }
@@ -42,9 +50,7 @@ TEST_F(Unit1Test, CreateLeavesAnEmptyGridOnAFiveHundredPixelImage) {
   EXPECT_EQ(picture->Height(), 500);
   EXPECT_TRUE(Marked().empty());
 
-  TBitmap expected(500, 500);
-  TRaster(50, 50).Draw(expected.Canvas());
-  EXPECT_TRUE(std::equal(picture->Bits(), picture->Bits() + 500 * 500, expected.Bits()));
+  EXPECT_EQ(Pixels(*picture), GridPicture({}));
   // The bottom-right corner is painted: no unpainted strip of the stored 505 x 505 size.
   EXPECT_EQ(picture->Pixel(499, 499), clBlack);
   EXPECT_EQ(picture->Pixel(498, 498), clWhite);
@@ -134,11 +140,8 @@ TEST_P(PressSequence, LeavesExactlyTheseCellsMarked) {
   EXPECT_EQ(Marked(), sequence.Marked);
   EXPECT_EQ(ClickCount, sequence.ClickCount);
 
-  // The picture on the image is the grid's own, repainted after the last press.
-  TBitmap expected(500, 500);
-  Raster->Draw(expected.Canvas());
-  const TBitmap& picture = *Form1->Image1->Picture();
-  EXPECT_TRUE(std::equal(picture.Bits(), picture.Bits() + 500 * 500, expected.Bits()));
+  // The picture on the image shows those cells, repainted after the last press.
+  EXPECT_EQ(Pixels(*Form1->Image1->Picture()), GridPicture(sequence.Marked));
 }
 
 const TShiftState LeftHeld{ssLeft};
@@ -250,16 +253,15 @@ TEST_P(ScriptedThroughTheLibrary, ShowsExactlyTheExpectedCells) {
   }
   EXPECT_EQ(peer.Invalidations() - before, presses);
   const std::vector<std::uint32_t> picture = GridPicture(script.Marked);
-  const TBitmap& screen = peer.Screen();
-  const TColor face = ColorToRGB(clBtnFace);
+  const std::uint32_t face = TNullWindowSystem::ButtonFace;
   int wrong = 0;
-  for (std::int32_t y = 0; y < screen.Height(); ++y)
-    for (std::int32_t x = 0; x < screen.Width(); ++x) {
+  for (std::int32_t y = 0; y < peer.ScreenHeight(); ++y)
+    for (std::int32_t x = 0; x < peer.ScreenWidth(); ++x) {
       const bool onImage =
           x >= ImageLeft && x < ImageLeft + 500 && y >= ImageTop && y < ImageTop + 500;
       const std::uint32_t expected =
           onImage ? picture[static_cast<std::size_t>((y - ImageTop) * 500 + x - ImageLeft)] : face;
-      if (screen.Pixel(x, y) != expected) ++wrong;
+      if (peer.Shown(x, y) != expected) ++wrong;
     }
   EXPECT_EQ(wrong, 0);
 }

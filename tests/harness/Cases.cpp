@@ -21,9 +21,11 @@ using PressButton::Left, PressButton::Middle, PressButton::Right;
 
 using namespace std::chrono_literals;
 
+// The window's place at a ratio: its corner at the edges of its logical place, its size the
+// logical size scaled, rounded up to whole device pixels.
 TScreenRect Scaled(const TScreenRect& Logical, double Ratio) {
-  return {DevicePixel(Logical.X, Ratio), DevicePixel(Logical.Y, Ratio),
-          DevicePixel(Logical.Width, Ratio), DevicePixel(Logical.Height, Ratio)};
+  return {DeviceEdge(Logical.X, Ratio), DeviceEdge(Logical.Y, Ratio),
+          DeviceEdge(Logical.Width, Ratio), DeviceEdge(Logical.Height, Ratio)};
 }
 
 void ClickTypicalLine(TSession& Session, unsigned SecondButton) {
@@ -60,8 +62,8 @@ void ExpectLayout(TSession& Session) {
   }
   EXPECT_EQ(driver.Title(), Caption);
   const TScreenRect client = driver.ClientArea(), image = Session.ImageArea();
-  EXPECT_EQ(image.X - client.X, Session.Device(ImageLeft));
-  EXPECT_EQ(image.Y - client.Y, Session.Device(ImageTop));
+  EXPECT_EQ(image.X - client.X, DeviceEdge(ImageLeft, Session.Ratio()));
+  EXPECT_EQ(image.Y - client.Y, DeviceEdge(ImageTop, Session.Ratio()));
   // Every pixel of the client area outside the image is the face colour, and the image is the
   // grid's own picture right to its last row and column: no unpainted strip.
   EXPECT_EQ(Session.WrongClientPixels(GridPicture({})), 0)

@@ -38,6 +38,9 @@ class TDriver {
   virtual void Start() = 0;
   // Device pixels per logical pixel: 1, 2 or a fraction such as 1.25.
   virtual double Ratio() const = 0;
+  // Whether the program's device pixels reach the screen as they are; not where a compositor
+  // scales the window's buffer itself, as sway does at a fractional output scale.
+  virtual bool ExactPixels() const { return true; }
   // The device pixel showing the image's top-left pixel, where the window system tells it
   // (the window's place and the image's offset in it, or a page's layout). None where it
   // cannot: the harness then finds the empty grid's picture inside Frame() on the screen.

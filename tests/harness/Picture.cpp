@@ -5,18 +5,38 @@
 
 #include "tests/harness/Constants.h"
 
-int DevicePixel(double Logical, double Ratio) {
-  return static_cast<int>(std::floor(Logical * Ratio));
+int DeviceEdge(int Logical, double Ratio) {
+  const double product = Logical * Ratio;
+  const double whole = std::round(product);
+  return static_cast<int>(std::abs(product - whole) <= 1e-6 ? whole : std::ceil(product));
+}
+
+int LogicalShown(int Device, double Ratio) {
+  int logical = static_cast<int>(std::floor(Device / Ratio)) + 2;
+  while (DeviceEdge(logical, Ratio) > Device) --logical;
+  return logical;
+}
+
+TScreenRect ImagePixelArea(int X, int Y, double Ratio) {
+  const int left = DeviceEdge(ImageLeft + X, Ratio), top = DeviceEdge(ImageTop + Y, Ratio);
+  return {left - DeviceEdge(ImageLeft, Ratio), top - DeviceEdge(ImageTop, Ratio),
+          DeviceEdge(ImageLeft + X + 1, Ratio) - left, DeviceEdge(ImageTop + Y + 1, Ratio) - top};
+}
+
+int ImageSide(double Ratio) {
+  return DeviceEdge(ImageLeft + ImageSize, Ratio) - DeviceEdge(ImageLeft, Ratio);
 }
 
 TRgbImage ExpectedAtRatio(const std::vector<std::uint32_t>& Picture, double Ratio) {
-  const int side = DevicePixel(ImageSize, Ratio);
-  TRgbImage shot{side, side, {}};
-  shot.Pixels.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+  const int side = ImageSide(Ratio);
+  // The image pixel each device column and row shows; the image is square, at the same offset
+  // across as down.
   std::vector<int> source(static_cast<std::size_t>(side));
   for (int d = 0; d < side; ++d)
     source[static_cast<std::size_t>(d)] =
-        std::min(ImageSize - 1, static_cast<int>(std::floor((d + 0.5) / Ratio)));
+        LogicalShown(DeviceEdge(ImageLeft, Ratio) + d, Ratio) - ImageLeft;
+  TRgbImage shot{side, side, {}};
+  shot.Pixels.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x)
       shot.Pixels.push_back(Picture[static_cast<std::size_t>(
@@ -29,8 +49,10 @@ std::vector<std::uint32_t> SampleImage(const TRgbImage& Shot, double Ratio) {
   image.reserve(static_cast<std::size_t>(ImageSize * ImageSize));
   for (int y = 0; y < ImageSize; ++y)
     for (int x = 0; x < ImageSize; ++x) {
-      const int dx = DevicePixel(x + 0.5, Ratio), dy = DevicePixel(y + 0.5, Ratio);
-      image.push_back(dx < Shot.Width && dy < Shot.Height ? Shot.At(dx, dy) : ~0u);
+      const TScreenRect block = ImagePixelArea(x, y, Ratio);
+      const int dx = block.X + block.Width / 2, dy = block.Y + block.Height / 2;
+      const bool shown = block.Width > 0 && block.Height > 0 && dx < Shot.Width && dy < Shot.Height;
+      image.push_back(shown ? Shot.At(dx, dy) : ~0u);
     }
   return image;
 }
@@ -46,37 +68,18 @@ int WrongPixels(const TRgbImage& Shot, const TRgbImage& Expected) {
 
 std::optional<TScreenPoint> FindPicture(const TRgbImage& Shot,
                                         const std::vector<std::uint32_t>& Picture, double Ratio) {
-  const int side = DevicePixel(ImageSize, Ratio);
+  const TRgbImage expected = ExpectedAtRatio(Picture, Ratio);
+  const int side = expected.Width;
   if (Shot.Width < side || Shot.Height < side) return std::nullopt;
-  // At a whole ratio every device pixel is known, and only that tells the image's place from
-  // one a device pixel beside it, which shows the same middles.
-  if (Ratio == std::floor(Ratio)) {
-    const TRgbImage expected = ExpectedAtRatio(Picture, Ratio);
-    for (int top = 0; top + side <= Shot.Height; ++top)
-      for (int left = 0; left + side <= Shot.Width; ++left) {
-        bool same = true;
-        for (int y = 0; y < side && same; ++y)
-          for (int x = 0; x < side && same; ++x)
-            same = Shot.At(left + x, top + y) == expected.At(x, y);
-        if (same) return TScreenPoint{left, top};
-      }
-    return std::nullopt;
-  }
-  std::vector<int> middle(static_cast<std::size_t>(ImageSize));
-  for (int i = 0; i < ImageSize; ++i)
-    middle[static_cast<std::size_t>(i)] = DevicePixel(i + 0.5, Ratio);
-  const auto matches = [&](int FromX, int FromY, int Rows) {
+  const auto matches = [&](int Left, int Top, int Rows) {
     for (int y = 0; y < Rows; ++y)
-      for (int x = 0; x < ImageSize; ++x)
-        if (Shot.At(FromX + middle[static_cast<std::size_t>(x)],
-                    FromY + middle[static_cast<std::size_t>(y)]) !=
-            Picture[static_cast<std::size_t>(y * ImageSize + x)])
-          return false;
+      for (int x = 0; x < side; ++x)
+        if (Shot.At(Left + x, Top + y) != expected.At(x, y)) return false;
     return true;
   };
   for (int top = 0; top + side <= Shot.Height; ++top)
     for (int left = 0; left + side <= Shot.Width; ++left)
       // The first row rules out almost every place cheaply before the whole picture is compared.
-      if (matches(left, top, 1) && matches(left, top, ImageSize)) return TScreenPoint{left, top};
+      if (matches(left, top, 1) && matches(left, top, side)) return TScreenPoint{left, top};
   return std::nullopt;
 }

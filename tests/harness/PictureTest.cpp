@@ -19,6 +19,21 @@ TRgbImage ScreenWith(const TRgbImage& Picture, int Left, int Top) {
   return screen;
 }
 
+TEST(Picture, EdgesFollowTheRule) {
+  struct Case {
+    int Logical;
+    double Ratio;
+    int Edge;
+  };
+  for (const Case c : {Case{16, 1.25, 20}, Case{17, 1.25, 22}, Case{5, 1.2, 6}, Case{16, 1.2, 20},
+                       Case{26, 1.2, 32}, Case{3, 1.125, 4}, Case{8, 1.125, 9}, Case{-3, 1.5, -4},
+                       Case{7, 0.5, 4}, Case{10, 2.19, 22}})
+    EXPECT_EQ(DeviceEdge(c.Logical, c.Ratio), c.Edge) << c.Logical << " at " << c.Ratio;
+  // Device column 32 lies between the edges of logical 26 and 27 at 1.2: it shows 26.
+  EXPECT_EQ(LogicalShown(32, 1.2), 26);
+  EXPECT_EQ(LogicalShown(31, 1.2), 25);
+}
+
 TEST(Picture, AtAWholeRatioEachImagePixelIsABlock) {
   const std::vector<std::uint32_t> picture = GridPicture({{0, 49}});
   const TRgbImage twice = ExpectedAtRatio(picture, 2);
@@ -31,12 +46,17 @@ TEST(Picture, AtAWholeRatioEachImagePixelIsABlock) {
   EXPECT_EQ(SampleImage(twice, 2), picture);
 }
 
-TEST(Picture, AtAFractionalRatioTheMiddlesReadBackThePicture) {
+TEST(Picture, AtAFractionalRatioEachImagePixelIsTheBlockBetweenItsEdges) {
   const std::vector<std::uint32_t> picture = GridPicture(TypicalLine);
-  for (double ratio : {1.25, 1.5, 1.75}) {
+  for (double ratio : {1.125, 1.2, 1.25, 1.5, 1.75}) {
     const TRgbImage scaled = ExpectedAtRatio(picture, ratio);
-    EXPECT_EQ(scaled.Width, DevicePixel(ImageSize, ratio)) << ratio;
+    EXPECT_EQ(scaled.Width, DeviceEdge(516, ratio) - DeviceEdge(16, ratio)) << ratio;
     EXPECT_EQ(SampleImage(scaled, ratio), picture) << ratio;
+    // Image pixel 9, the right rim of cell 0, and 10, the left rim of cell 1, end and begin at
+    // the edges of client pixels 25 and 26.
+    const TScreenRect nine = ImagePixelArea(9, 0, ratio), ten = ImagePixelArea(10, 0, ratio);
+    EXPECT_EQ(nine.X + nine.Width, ten.X) << ratio;
+    EXPECT_EQ(ten.X, DeviceEdge(26, ratio) - DeviceEdge(16, ratio)) << ratio;
   }
 }
 
@@ -46,13 +66,7 @@ TEST(Picture, FindsThePictureWhereItIsAndNowhereElse) {
     const TRgbImage screen = ScreenWith(ExpectedAtRatio(empty, ratio), 19, 11);
     const std::optional<TScreenPoint> found = FindPicture(screen, empty, ratio);
     ASSERT_TRUE(found) << ratio;
-    // At a whole ratio the place is exact; at a fractional one no further than a pixel off.
-    if (ratio == 2.0 || ratio == 1.0) {
-      EXPECT_EQ(*found, (TScreenPoint{19, 11})) << ratio;
-    } else {
-      EXPECT_LE(19 - found->X, 1);
-      EXPECT_LE(11 - found->Y, 1);
-    }
+    EXPECT_EQ(*found, (TScreenPoint{19, 11})) << ratio;
     EXPECT_FALSE(FindPicture(screen, marked, ratio)) << ratio;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -21,9 +22,10 @@ constexpr auto StartTimeout = 30s;
 
 }  // namespace
 
-TSession::TSession(std::unique_ptr<TDriver> Driver) : FDriver(std::move(Driver)) {
+TSession::TSession(std::unique_ptr<TDriver> Driver, std::optional<double> WorkingRatio)
+    : FDriver(std::move(Driver)) {
   FDriver->Start();
-  FRatio = FDriver->Ratio();
+  FRatio = WorkingRatio ? *WorkingRatio : FDriver->Ratio();
   const std::vector<std::uint32_t> empty = GridPicture({});
   if (const std::optional<TScreenPoint> origin = FDriver->ImageOrigin()) {
     FOrigin = *origin;
@@ -47,14 +49,18 @@ TSession::TSession(std::unique_ptr<TDriver> Driver) : FDriver(std::move(Driver))
   }
 }
 
-int TSession::Device(double Logical) const { return DevicePixel(Logical, FRatio); }
+TScreenRect TSession::ImagePixel(int X, int Y) const {
+  const TScreenRect block = ImagePixelArea(X, Y, FRatio);
+  return {FOrigin.X + block.X, FOrigin.Y + block.Y, block.Width, block.Height};
+}
 
 TScreenPoint TSession::ScreenPoint(int X, int Y) const {
-  return {FOrigin.X + Device(X + 0.5), FOrigin.Y + Device(Y + 0.5)};
+  const TScreenRect block = ImagePixel(X, Y);
+  return {block.X + std::max(block.Width - 1, 0) / 2, block.Y + std::max(block.Height - 1, 0) / 2};
 }
 
 TScreenRect TSession::ImageArea() const {
-  return {FOrigin.X, FOrigin.Y, Device(ImageSize), Device(ImageSize)};
+  return {FOrigin.X, FOrigin.Y, ImageSide(FRatio), ImageSide(FRatio)};
 }
 
 void TSession::Play(const std::vector<TStep>& Steps) {
@@ -85,9 +91,14 @@ TRgbImage TSession::GrabImage() {
 
 std::vector<std::uint32_t> TSession::Shown() { return SampleImage(GrabImage(), FRatio); }
 
+bool TSession::ShowsNow(const std::vector<std::uint32_t>& Picture) {
+  if (!FDriver->ExactPixels()) return Shown() == Picture;
+  return WrongPixels(GrabImage(), ExpectedAtRatio(Picture, FRatio)) == 0;
+}
+
 bool TSession::WaitForPicture(const std::vector<std::uint32_t>& Picture,
                               std::chrono::milliseconds Timeout) {
-  return WaitUntil([&] { return Shown() == Picture; }, Timeout);
+  return WaitUntil([&] { return ShowsNow(Picture); }, Timeout);
 }
 
 bool TSession::WaitForPicture(const TCellSet& Cells, std::chrono::milliseconds Timeout) {
@@ -101,7 +112,7 @@ bool TSession::WaitWhileWorking(const std::vector<std::uint32_t>& Picture,
   std::vector<std::uint32_t> last = Shown();
   long worked = work();
   auto progressed = std::chrono::steady_clock::now();
-  while (last != Picture) {
+  while (!ShowsNow(Picture)) {
     if (std::chrono::steady_clock::now() - progressed > Quiet) return false;
     std::this_thread::sleep_for(10ms);
     std::vector<std::uint32_t> now = Shown();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,19 +17,21 @@ std::string SaveTestShot(const TRgbImage& Shot, const std::string& Kind = "");
 
 // The program on one window system, driven through its driver: started, its image found on
 // the screen and its empty grid shown. Positions are image pixels, mapped onto the screen at
-// the driver's device ratio.
+// the ratio the program works at: the driver's device ratio, or, where the window cannot fit
+// the screen at it, the smaller one the suite says it must fit at.
 class TSession {
  public:
-  explicit TSession(std::unique_ptr<TDriver> Driver);
+  explicit TSession(std::unique_ptr<TDriver> Driver,
+                    std::optional<double> WorkingRatio = std::nullopt);
   TSession(const TSession&) = delete;
   TSession& operator=(const TSession&) = delete;
 
   TDriver& Driver() { return *FDriver; }
   double Ratio() const { return FRatio; }
-  // A logical length in device pixels.
-  int Device(double Logical) const;
   // The screen position of an image pixel, in the middle of its device pixels.
   TScreenPoint ScreenPoint(int X, int Y) const;
+  // The device pixels of an image pixel on the screen.
+  TScreenRect ImagePixel(int X, int Y) const;
   TScreenRect ImageArea() const;
 
   // Sends the steps, image positions mapped onto the screen.
@@ -37,6 +40,9 @@ class TSession {
 
   // The image as the screen shows it, one value per image pixel.
   std::vector<std::uint32_t> Shown();
+  // Whether the screen shows Picture now: every device pixel where the program's pixels reach
+  // the screen as they are, the middle of each image pixel where a compositor scales them.
+  bool ShowsNow(const std::vector<std::uint32_t>& Picture);
   bool WaitForPicture(const std::vector<std::uint32_t>& Picture, std::chrono::milliseconds Timeout);
   bool WaitForPicture(const TCellSet& Cells, std::chrono::milliseconds Timeout);
   // Waits for Picture for as long as the program keeps working, seen as a change of the image

@@ -3,8 +3,12 @@
 // changes, and how the client area is composed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Forms.h"
@@ -57,7 +61,7 @@ class FormTest : public testing::Test {
   }
 
   // What the screen shows at a client position.
-  TColor Shown(std::int32_t X, std::int32_t Y) const { return Peer->Screen().Pixel(X, Y); }
+  std::uint32_t Shown(std::int32_t X, std::int32_t Y) const { return Peer->Shown(X, Y); }
 
   TApplication App;
   TNullWindowSystem* System = nullptr;
@@ -177,25 +181,22 @@ TEST_F(FormTest, DoubleBufferingShowsTheClientAreaInOnePiece) {
   for (const bool doubleBuffered : {false, true}) {
     Form->SetDoubleBuffered(doubleBuffered);
     Peer->Expose();
-    const std::vector<TPaintCall>& calls = Peer->LastPaint();
+    const std::vector<TShowCall>& calls = Peer->LastPaint();
     if (doubleBuffered) {
       ASSERT_EQ(calls.size(), 1u);
-      EXPECT_EQ(calls[0].Kind, TPaintCall::Bitmap);
       EXPECT_EQ(calls[0].Area, (TRect{0, 0, 300, 200}));
-      EXPECT_NE(calls[0].Source, Image->Picture());
     } else {
-      // The image, and the face around it in pieces.
+      // The image, and the face around it in four pieces, each shown as it is composed.
       ASSERT_EQ(calls.size(), 5u);
-      EXPECT_EQ(calls[0].Kind, TPaintCall::Bitmap);
-      EXPECT_EQ(calls[0].Source, Image->Picture());
-      for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_EQ(calls[i].Kind, TPaintCall::Fill);
+      EXPECT_EQ(calls[0].Area, (TRect{16, 16, 116, 96}));
     }
+    for (const TShowCall& call : calls) EXPECT_EQ(call.Source, Form->Picture().Pixels);
     EXPECT_EQ(Shown(16, 16), Picture) << doubleBuffered;
     EXPECT_EQ(Shown(15, 15), Face) << doubleBuffered;
     // A press repaints the image alone, which is one piece as it is.
     Peer->Press(mbRight, {ssRight}, 50, 50);
     ASSERT_EQ(Peer->LastPaint().size(), 1u) << doubleBuffered;
-    EXPECT_EQ(Peer->LastPaint()[0].Source, Image->Picture()) << doubleBuffered;
+    EXPECT_EQ(Peer->LastPaint()[0].Area, (TRect{16, 16, 116, 96})) << doubleBuffered;
     EXPECT_EQ(Shown(50, 50), clWhite) << doubleBuffered;
   }
 }
@@ -220,5 +221,148 @@ TEST_F(FormTest, ANewDeviceRatioRepaintsTheWholeClientArea) {
   Peer->ChangeRatio(2);
   EXPECT_EQ(Peer->Invalidations() - before, 1);
 }
+
+TEST_F(FormTest, TheFaceTakesTheWindowSystemsColour) {
+  Form->SetColor(clBtnFace);
+  Peer->Expose();
+  EXPECT_EQ(Shown(0, 0), TNullWindowSystem::ButtonFace);
+  EXPECT_EQ(Shown(16, 16), Picture);
+}
+
+TEST_F(FormTest, ClosingTheMainFormsWindowEndsTheLoop) {
+  EXPECT_FALSE(System->Ended());
+  Peer->Close();
+  EXPECT_EQ(System->Ended(), 0);
+  App.Run();
+  EXPECT_EQ(App.ExitCode(), 0);
+}
+
+// An exception from a handler cannot travel into a window system's code: on every window
+// system it is told once, ends the loop with a failure, and nothing more is handled.
+TEST_F(FormTest, AHandlerThatThrowsEndsTheLoopWithAFailure) {
+  App.SetTitle("rasterline");
+  int presses = 0;
+  Image->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, std::int32_t, std::int32_t) {
+    ++presses;
+    throw std::runtime_error("the handler failed");
+  };
+  testing::internal::CaptureStderr();
+  Peer->Press(mbRight, {ssRight}, 50, 50);
+  Peer->Press(mbRight, {ssRight}, 60, 60);
+  Peer->Expose();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "rasterline: the handler failed\n");
+  EXPECT_EQ(presses, 1);
+  EXPECT_TRUE(App.Failed());
+  EXPECT_EQ(System->Ended(), EXIT_FAILURE);
+  App.Run();
+  EXPECT_EQ(App.ExitCode(), EXIT_FAILURE);
+}
+
+// The one rule, as every window system sees it: a press anywhere on a device pixel reaches the
+// control with the logical pixel that the composed picture shows on that device pixel. Each
+// pixel of the image has a colour of its own, so the screen says which one it shows.
+class FormAtARatioTest : public testing::TestWithParam<std::tuple<double, TWindowUnits>> {
+ protected:
+  static constexpr std::uint32_t Tagged = 0x800000;
+
+  void SetUp() override {
+    const auto [ratio, units] = GetParam();
+    Ratio = ratio;
+    Units = units;
+    auto system = std::make_unique<TNullWindowSystem>(units, ratio);
+    System = system.get();
+    App.SetWindowSystem(std::move(system));
+    App.CreateForm(Form);
+    Form->SetWidth(300);
+    Form->SetHeight(200);
+    Form->SetColor(Face);
+    Image = &static_cast<TImage&>(Form->InsertComponent(std::make_unique<TImage>(Form)));
+    Form->InsertControl(*Image);
+    Image->SetLeft(16);
+    Image->SetTop(16);
+    Image->SetWidth(100);
+    Image->SetHeight(80);
+    TCanvas& canvas = Image->Canvas();
+    canvas.Pen.Style = psClear;
+    for (std::int32_t y = 0; y < 80; ++y)
+      for (std::int32_t x = 0; x < 100; ++x) {
+        canvas.Brush.Color = static_cast<TColor>(Tagged | static_cast<std::uint32_t>(y << 8 | x));
+        canvas.Rectangle(x, y, x + 1, y + 1);
+      }
+    Image->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, std::int32_t X,
+                                std::int32_t Y) {
+      Delivered.push_back({X, Y});
+    };
+    Form->Show();
+    Peer = System->Peer();
+    ASSERT_NE(Peer, nullptr);
+  }
+
+  // A device position in the window's units.
+  double InUnits(double Device) const {
+    return Units == TWindowUnits::Device ? Device : Device / Ratio;
+  }
+
+  // Presses on the device pixel (X, Y) at its first and last sub-pixel positions, and checks
+  // what each delivered against what the pixel shows.
+  void ExpectPressLandsOnWhatIsShown(std::int32_t X, std::int32_t Y) {
+    const std::uint32_t shown = Peer->Shown(X, Y);
+    for (const double at : {0.0, 1 - 1.0 / 256}) {
+      Delivered.clear();
+      Peer->Press(mbRight, {ssRight}, InUnits(X + at), InUnits(Y + at));
+      Peer->Release(mbRight, {}, InUnits(X + at), InUnits(Y + at));
+      if (shown == Face) {
+        EXPECT_TRUE(Delivered.empty()) << X << ", " << Y << " + " << at;
+      } else {
+        ASSERT_EQ(shown & 0xFF0000u, Tagged) << X << ", " << Y;
+        EXPECT_EQ(Delivered, (std::vector<TPoint>{{static_cast<std::int32_t>(shown & 0xFF),
+                                                   static_cast<std::int32_t>(shown >> 8 & 0xFF)}}))
+            << X << ", " << Y << " + " << at;
+      }
+    }
+  }
+
+  double Ratio = 1;
+  TWindowUnits Units = TWindowUnits::Device;
+  TApplication App;
+  TNullWindowSystem* System = nullptr;
+  TForm* Form = nullptr;
+  TImage* Image = nullptr;
+  TNullFormPeer* Peer = nullptr;
+  std::vector<TPoint> Delivered;
+};
+
+TEST_P(FormAtARatioTest, APressLandsOnThePixelShownUnderIt) {
+  // One row and one column through the image, across the whole client area.
+  const std::int32_t row = Form->Geometry().Edge(16 + 37), column = Form->Geometry().Edge(16 + 53);
+  ASSERT_GT(Peer->ScreenWidth(), Form->Geometry().Edge(116));
+  for (std::int32_t x = 0; x < Peer->ScreenWidth(); ++x) ExpectPressLandsOnWhatIsShown(x, row);
+  for (std::int32_t y = 0; y < Peer->ScreenHeight(); ++y) ExpectPressLandsOnWhatIsShown(column, y);
+}
+
+TEST_P(FormAtARatioTest, EachImagePixelIsABlockOfItsOwnColour) {
+  const TDeviceGeometry& geometry = Form->Geometry();
+  EXPECT_EQ(geometry.Ratio(), Ratio);
+  for (std::int32_t y = 0; y < Peer->ScreenHeight(); ++y)
+    for (std::int32_t x = 0; x < Peer->ScreenWidth(); ++x) {
+      const std::int32_t lx = geometry.PixelShown(x) - 16, ly = geometry.PixelShown(y) - 16;
+      const bool onImage = lx >= 0 && lx < 100 && ly >= 0 && ly < 80;
+      ASSERT_EQ(Peer->Shown(x, y),
+                onImage ? Tagged | static_cast<std::uint32_t>(ly << 8 | lx) : Face)
+          << x << ", " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ratios, FormAtARatioTest,
+    testing::Combine(testing::Values(1.0, 1.125, 1.2, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 0.73 * 3,
+                                     0.716),
+                     testing::Values(TWindowUnits::Device, TWindowUnits::Logical)),
+    [](const testing::TestParamInfo<std::tuple<double, TWindowUnits>>& Info) {
+      std::string name = std::to_string(std::get<0>(Info.param));
+      for (char& c : name)
+        if (c == '.') c = '_';
+      return name + (std::get<1>(Info.param) == TWindowUnits::Device ? "_Device" : "_Logical");
+    });
 
 }  // namespace

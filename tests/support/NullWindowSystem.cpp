@@ -1,41 +1,61 @@
 #include "tests/support/NullWindowSystem.h"
 
+#include <cmath>
 #include <optional>
 #include <string_view>
 
-#include "platform/BitmapPainter.h"
-
 namespace {
 
-// Paints on the screen and keeps a note of each call.
+// Paints onto the screen and keeps a note of each picture shown.
 class TRecordingPainter final : public TWindowPainter {
  public:
-  TRecordingPainter(TBitmap& Screen, std::vector<TPaintCall>& ACalls)
-      : FScreen(Screen), FCalls(ACalls) {}
+  TRecordingPainter(std::vector<std::uint32_t>& AScreen, std::int32_t AWidth,
+                    std::vector<TShowCall>& ACalls)
+      : FScreen(AScreen), FWidth(AWidth), FCalls(ACalls) {}
 
-  void FillRect(const TRect& Area, TColor Color) override {
-    FCalls.push_back({TPaintCall::Fill, Area, nullptr});
-    FScreen.FillRect(Area, Color);
-  }
-  void DrawBitmap(const TBitmap& Bitmap, TPoint Origin, const TRect& Area) override {
-    FCalls.push_back({TPaintCall::Bitmap, Area, &Bitmap});
-    FScreen.DrawBitmap(Bitmap, Origin, Area);
+  void ShowPixels(const TDevicePicture& Picture, const TRect& Area) override {
+    FCalls.push_back({Area, Picture.Pixels});
+    const std::int32_t height = static_cast<std::int32_t>(FScreen.size() / FWidth);
+    for (std::int32_t y = std::max(Area.Top, 0);
+         y < std::min({Area.Bottom, Picture.Height, height}); ++y)
+      for (std::int32_t x = std::max(Area.Left, 0);
+           x < std::min({Area.Right, Picture.Width, FWidth}); ++x)
+        FScreen[static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth) +
+                static_cast<std::size_t>(x)] =
+            Picture.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Picture.Width) +
+                           static_cast<std::size_t>(x)];
   }
 
  private:
-  TBitmapPainter FScreen;
-  std::vector<TPaintCall>& FCalls;
+  std::vector<std::uint32_t>& FScreen;
+  std::int32_t FWidth;
+  std::vector<TShowCall>& FCalls;
 };
 
 }  // namespace
 
-TNullFormPeer::TNullFormPeer(TWindowForm& AForm) : FForm(AForm) {}
+TNullFormPeer::TNullFormPeer(TWindowForm& AForm, TWindowUnits AUnits, double ARatio,
+                             std::optional<TRect> AWorkArea, TRect AFrame)
+    : FForm(AForm), FUnits(AUnits), FRatio(ARatio), FWorkArea(AWorkArea), FFrame(AFrame) {}
 
-// The client area takes the whole of the outer bounds: there is no frame.
+// What a window system knows of its screen, it tells before the window is placed; the client
+// area is then what the placement leaves inside the frame.
 void TNullFormPeer::Show() {
   ++FShows;
-  const TRect bounds = FForm.BoundsRect();
-  Resize(static_cast<std::int32_t>(bounds.Width()), static_cast<std::int32_t>(bounds.Height()));
+  FForm.DeviceRatioChanged(FRatio);
+  if (FWorkArea) FForm.WorkAreaChanged(*FWorkArea);
+  FForm.FrameChanged(FFrame);
+  Place();
+}
+
+void TNullFormPeer::ApplyBounds() {
+  ++FBoundsApplied;
+  Place();
+}
+
+void TNullFormPeer::Place() {
+  FPlacement = FForm.Placement();
+  Resize(FPlacement.ClientWidth, FPlacement.ClientHeight);
 }
 
 void TNullFormPeer::Invalidate(const TRect& Area) {
@@ -53,13 +73,12 @@ void TNullFormPeer::ReleaseCapture() {
   FCaptured = false;
 }
 
-void TNullFormPeer::Press(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) {
+void TNullFormPeer::Press(TMouseButton Button, TShiftState Shift, double X, double Y) {
   FForm.MouseDown(Button, Shift, X, Y);
   Repaint();
 }
 
-void TNullFormPeer::Release(TMouseButton Button, TShiftState Shift, std::int32_t X,
-                            std::int32_t Y) {
+void TNullFormPeer::Release(TMouseButton Button, TShiftState Shift, double X, double Y) {
   FForm.MouseUp(Button, Shift, X, Y);
   Repaint();
 }
@@ -70,35 +89,54 @@ void TNullFormPeer::LoseCapture() {
   Repaint();
 }
 
-void TNullFormPeer::Resize(std::int32_t Width, std::int32_t Height) {
-  FScreen = std::make_unique<TBitmap>(Width, Height);
-  FForm.ClientResized(Width, Height);
+void TNullFormPeer::Resize(double Width, double Height) {
+  FWindowWidth = Width;
+  FWindowHeight = Height;
+  const double scale = FUnits == TWindowUnits::Device ? 1 : FRatio;
+  FWidth = static_cast<std::int32_t>(std::lround(Width * scale));
+  FHeight = static_cast<std::int32_t>(std::lround(Height * scale));
+  FScreen.assign(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight), 0);
+  FForm.ClientResized(Width, Height, FWidth, FHeight);
   Expose();
 }
 
+// A window keeps its size in its own units; in logical ones, its device pixels change.
 void TNullFormPeer::ChangeRatio(double Ratio) {
+  FRatio = Ratio;
   FForm.DeviceRatioChanged(Ratio);
-  Repaint();
+  Resize(FWindowWidth, FWindowHeight);
 }
 
 void TNullFormPeer::Expose() {
-  FDirty = Union(FDirty, {0, 0, FScreen->Width(), FScreen->Height()});
+  FDirty = {0, 0, INT32_MAX, INT32_MAX};
   Repaint();
 }
 
+void TNullFormPeer::Close() { FForm.WindowClosed(); }
+
+std::uint32_t TNullFormPeer::Shown(std::int32_t X, std::int32_t Y) const {
+  return FScreen.at(static_cast<std::size_t>(Y) * static_cast<std::size_t>(FWidth) +
+                    static_cast<std::size_t>(X)) &
+         0xFFFFFFu;
+}
+
 void TNullFormPeer::Repaint() {
-  const TRect area = Intersect(FDirty, {0, 0, FScreen->Width(), FScreen->Height()});
+  const TRect area = FDirty;
   FDirty = {};
-  if (area.IsEmpty()) return;
+  if (area.IsEmpty() || FScreen.empty()) return;
   FLastPaint.clear();
-  TRecordingPainter painter(*FScreen, FLastPaint);
+  TRecordingPainter painter(FScreen, FWidth, FLastPaint);
   FForm.PaintClient(painter, area);
 }
 
 std::unique_ptr<TFormPeer> TNullWindowSystem::CreatePeer(TWindowForm& Form) {
-  auto peer = std::make_unique<TNullFormPeer>(Form);
+  auto peer = std::make_unique<TNullFormPeer>(Form, FUnits, FRatio, FWorkArea, FFrame);
   FPeer = peer.get();
   return peer;
+}
+
+TColor TNullWindowSystem::SystemColor(TColor Color) const {
+  return Color == clBtnFace ? ButtonFace : clBlack;
 }
 
 namespace {

@@ -2,43 +2,49 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "platform/Graphics.h"
 #include "platform/WindowSystem.h"
 #include "tests/support/PressScript.h"
 
-// One call the form made on the painter.
-struct TPaintCall {
-  enum { Fill, Bitmap } Kind;
+// One picture the form showed, in device pixels of the client area.
+struct TShowCall {
   TRect Area;
-  const TBitmap* Source = nullptr;
+  const std::uint32_t* Source = nullptr;
 };
 
 // The window of a form with no window system under it. It records what the library asks of it
-// and plays what a window system would report: presses, releases, a lost capture, a new size
-// or device ratio. After each one it repaints what the form invalidated, as a window system's
-// loop does once it has no more input, onto a screen one pixel per logical pixel that a test
-// can read back.
+// and plays what a window system would report: presses, releases, a lost capture, a new size,
+// device ratio, work area or frame. After each one it repaints what the form invalidated, as a
+// window system's loop does once it has no more input, onto a screen of device pixels that a
+// test can read back. It counts in Units: device pixels, as Win32 does, or logical pixels of the
+// device ratio, as Qt and a page do.
 class TNullFormPeer final : public TFormPeer {
  public:
-  explicit TNullFormPeer(TWindowForm& AForm);
+  TNullFormPeer(TWindowForm& AForm, TWindowUnits AUnits, double ARatio,
+                std::optional<TRect> AWorkArea, TRect AFrame);
 
+  TWindowUnits Units() const override { return FUnits; }
   void Show() override;
-  void ApplyBounds() override { ++FBoundsApplied; }
+  void ApplyBounds() override;
   void ApplySettings() override { ++FSettingsApplied; }
   void Invalidate(const TRect& Area) override;
   void SetCapture() override;
   void ReleaseCapture() override;
 
-  void Press(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
-  void Release(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+  // Input, at client positions in the window's units.
+  void Press(TMouseButton Button, TShiftState Shift, double X, double Y);
+  void Release(TMouseButton Button, TShiftState Shift, double X, double Y);
   // The window system takes the capture away, as when another window grabs the pointer.
   void LoseCapture();
-  void Resize(std::int32_t Width, std::int32_t Height);
+  // A client area of this size in the window's units; its device pixels are the size times
+  // the ratio, rounded, as a window system rounds them.
+  void Resize(double Width, double Height);
   void ChangeRatio(double Ratio);
   // Repaints the whole client area, as when the window is uncovered.
   void Expose();
+  void Close();
 
   int Shows() const { return FShows; }
   int BoundsApplied() const { return FBoundsApplied; }
@@ -47,34 +53,65 @@ class TNullFormPeer final : public TFormPeer {
   int CapturesTaken() const { return FCapturesTaken; }
   int CapturesReleased() const { return FCapturesReleased; }
   bool Captured() const { return FCaptured; }
-  // The painter's calls of the last repaint.
-  const std::vector<TPaintCall>& LastPaint() const { return FLastPaint; }
-  const TBitmap& Screen() const { return *FScreen; }
+  // The window's placement as last applied.
+  const TWindowPlacement& Placement() const { return FPlacement; }
+  // The pictures of the last repaint.
+  const std::vector<TShowCall>& LastPaint() const { return FLastPaint; }
+  // The screen's device pixels, 0xRRGGBB, row by row.
+  std::int32_t ScreenWidth() const { return FWidth; }
+  std::int32_t ScreenHeight() const { return FHeight; }
+  std::uint32_t Shown(std::int32_t X, std::int32_t Y) const;
 
  private:
+  void Place();
   void Repaint();
 
   TWindowForm& FForm;
-  std::unique_ptr<TBitmap> FScreen;
+  TWindowUnits FUnits;
+  double FRatio;
+  std::optional<TRect> FWorkArea;
+  TRect FFrame;
+  std::vector<std::uint32_t> FScreen;
+  std::int32_t FWidth = 0, FHeight = 0;
+  double FWindowWidth = 0, FWindowHeight = 0;
   TRect FDirty;
+  TWindowPlacement FPlacement;
   int FShows = 0, FBoundsApplied = 0, FSettingsApplied = 0, FInvalidations = 0;
   int FCapturesTaken = 0, FCapturesReleased = 0;
   bool FCaptured = false;
-  std::vector<TPaintCall> FLastPaint;
+  std::vector<TShowCall> FLastPaint;
 };
 
 // A window system of such windows. Its loop ends at once, as if the main window had closed.
+// Its windows count in Units on a screen of Ratio, with the work area and frame given, where
+// they are.
 class TNullWindowSystem final : public TWindowSystem {
  public:
+  explicit TNullWindowSystem(TWindowUnits AUnits = TWindowUnits::Logical, double ARatio = 1,
+                             std::optional<TRect> AWorkArea = std::nullopt, TRect AFrame = {})
+      : FUnits(AUnits), FRatio(ARatio), FWorkArea(AWorkArea), FFrame(AFrame) {}
+
   void Initialize() override {}
   std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override;
-  int Run(TWindowForm&) override { return 0; }
+  int Run(TWindowForm&) override { return FEnded ? *FEnded : 0; }
+  void EndLoop(int Status) override { FEnded = Status; }
+  TColor SystemColor(TColor Color) const override;
 
   // The window made last, or null.
   TNullFormPeer* Peer() const { return FPeer; }
+  // The status the loop was ended with, if something ended it.
+  std::optional<int> Ended() const { return FEnded; }
+
+  // The face colour this window system gives clBtnFace.
+  static constexpr TColor ButtonFace = static_cast<TColor>(0xD4D0C8);
 
  private:
+  TWindowUnits FUnits;
+  double FRatio;
+  std::optional<TRect> FWorkArea;
+  TRect FFrame;
   TNullFormPeer* FPeer = nullptr;
+  std::optional<int> FEnded;
 };
 
 // Plays a press script on the window with the image's top-left pixel at ImageOrigin of the

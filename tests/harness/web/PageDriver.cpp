@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "tests/harness/Constants.h"
+#include "tests/harness/Picture.h"
 #include "tests/harness/browser/BrowserInput.h"
 
 namespace {
@@ -32,12 +33,6 @@ constexpr const char* Geometry = R"js((() => {
   return [view.width, view.height, view.offsetLeft, view.offsetTop, canvas.left, canvas.top,
           canvas.width, canvas.height];
 })())js";
-
-// A logical edge at or right of which the page puts the first device pixel of what follows it,
-// as the page's painter places it.
-int DeviceEdge(double Logical, double Ratio) {
-  return static_cast<int>(std::ceil(Logical * Ratio - 1e-6));
-}
 
 unsigned ModifierOf(const std::string& Name) {
   if (Name == "Shift_L" || Name == "Shift_R") return ModifierShift;

@@ -37,6 +37,6 @@ void TQtXDriver::Start() {
 
 std::optional<TScreenPoint> TQtXDriver::ImageOrigin() {
   const TScreenRect client = ClientArea();
-  return TScreenPoint{client.X + DevicePixel(ImageLeft, FOptions.Scale),
-                      client.Y + DevicePixel(ImageTop, FOptions.Scale)};
+  return TScreenPoint{client.X + DeviceEdge(ImageLeft, FOptions.Scale),
+                      client.Y + DeviceEdge(ImageTop, FOptions.Scale)};
 }
