@@ -30,6 +30,7 @@ std::unique_ptr<TWindowSystem> CreateWindowSystem() {
 
 int main() {
   try {
+    Application->SetTitle("rasterline");
     Application->SetWindowSystem(CreateWindowSystem());
     Application->Initialize();
     Application->CreateForm(Form1);
