@@ -168,3 +168,45 @@ void ExpectRandomPressesCountOnce(TSession& Session) {
   const std::vector<std::uint32_t> picture = GridPicture(model.Marked());
   EXPECT_TRUE(ShowsPicture(Session, picture, 20s));
 }
+
+void ExpectPressesOnBordersLand(TSession& Session) {
+  // Each place is pressed twice, which marks its cell alone: a press on the wrong side of a
+  // border marks the neighbour instead, and the picture shows it.
+  struct TPlace {
+    int X, Y;
+    bool Last;
+  };
+  std::vector<TPlace> places;
+  // The last device pixel of one cell's rim and the first of the next, across and down, at the
+  // grid's edges and in its middle.
+  for (const int border : {10, 250, 490}) {
+    places.push_back({border - 1, 255, true});
+    places.push_back({border, 255, false});
+    places.push_back({255, border - 1, true});
+    places.push_back({255, border, false});
+  }
+  // The first device pixel of the bottom-left, bottom-right and top-right cells, and the last of
+  // the top-left one, on the grid's one-pixel border.
+  places.push_back({0, 490, false});
+  places.push_back({490, 490, false});
+  places.push_back({490, 0, false});
+  places.push_back({9, 9, true});
+  TCellSet expected;
+  for (const TPlace& place : places) {
+    const TScreenRect block = Session.ImagePixel(place.X, place.Y);
+    ASSERT_GT(block.Width, 0) << "image pixel " << place.X << " has no device pixel";
+    ASSERT_GT(block.Height, 0) << "image pixel " << place.Y << " has no device pixel";
+    const TScreenPoint at = place.Last ? TScreenPoint{block.X + block.Width - 1,
+                                                      block.Y + block.Height - 1}
+                                       : TScreenPoint{block.X, block.Y};
+    expected.insert({place.X / 10, 49 - place.Y / 10});
+    for (int press = 0; press < 2; ++press) {
+      Session.Driver().MoveTo(at);
+      Session.Driver().Button(Right, true);
+      Session.Driver().Button(Right, false);
+    }
+  }
+  Session.Driver().Flush();
+  EXPECT_TRUE(ShowsPicture(Session, expected, 10s));
+}
+

@@ -59,5 +59,10 @@ void ExpectStormCountsEveryPressOnce(TSession& Session);
 // every press counted once. The seed is printed, and RASTERLINE_SEED replays one.
 void ExpectRandomPressesCountOnce(TSession& Session);
 
+// Presses on both sides of cell borders, the last device pixel of one cell's rim and the
+// first of the next, and on the first device pixels of the corner cells: each marks the cell
+// that the device pixel under it shows, as the harness's own copy of the geometry finds it.
+void ExpectPressesOnBordersLand(TSession& Session);
+
 // The test's name for a script, for INSTANTIATE_TEST_SUITE_P.
 std::string ScriptName(const testing::TestParamInfo<TScript>& Info);
