@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/RectangleBatch.h"
+
 namespace {
 
 std::size_t PixelCount(std::int32_t Width, std::int32_t Height) {
@@ -34,9 +36,16 @@ TBitmap::TBitmap(std::int32_t AWidth, std::int32_t AHeight)
     : FWidth(AWidth),
       FHeight(AHeight),
       FPixels(new std::uint32_t[PixelCount(AWidth, AHeight)]),
-      FBatch(FPixels.get(), AWidth, AHeight),
+      FBatch(std::make_unique<TRectangleBatch>(FPixels.get(), AWidth, AHeight)),
       FCanvas(*this) {
   std::fill_n(FPixels.get(), PixelCount(AWidth, AHeight), ToPixel(clWhite));
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::Flush() const {
+  FBatch->Flush();
+  FChangeReported = false;
 }
 
 TColor TBitmap::Pixel(std::int32_t X, std::int32_t Y) const {
@@ -44,11 +53,34 @@ TColor TBitmap::Pixel(std::int32_t X, std::int32_t Y) const {
     throw std::out_of_range("TBitmap::Pixel: (" + std::to_string(X) + ", " + std::to_string(Y) +
                             ") lies outside the " + std::to_string(FWidth) + " x " +
                             std::to_string(FHeight) + " bitmap");
-  Read();
+  Flush();
   return static_cast<TColor>(
       FPixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(FWidth) +
               static_cast<std::size_t>(X)] &
       0xFFFFFFu);
+}
+
+void TCanvas::Changed() {
+  if (Bitmap.FChangeReported || !OnChange) return;
+  // Set first: a listener that reads the pixels at once has then seen this change.
+  Bitmap.FChangeReported = true;
+  OnChange();
+}
+
+void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
+  // The common case, a loop of equal cells such as a grid's repaint, records each cell below
+  // the one before as its brush alone. The sizes in 64 bits: corners far apart must not
+  // overflow.
+  if (X1 >= 0 && Y1 >= 0 && X2 <= Bitmap.Width() && Y2 <= Bitmap.Height() &&
+      std::int64_t{X2} - X1 >= 2 && std::int64_t{Y2} - Y1 >= 2 && Pen.Style == psSolid &&
+      Pen.Width <= 1 && Brush.Style == bsSolid && !IsSystemColor(Pen.Color) &&
+      !IsSystemColor(Brush.Color)) [[likely]] {
+    Bitmap.FBatch->AddCell(X1, Y1, X2, Y2, TBitmap::ToPixel(Pen.Color),
+                           TBitmap::ToPixel(Brush.Color));
+    Changed();
+    return;
+  }
+  RectangleClipped(X1, Y1, X2, Y2);
 }
 
 void TCanvas::RectangleClipped(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
@@ -86,6 +118,6 @@ void TCanvas::RectangleClipped(std::int32_t X1, std::int32_t Y1, std::int32_t X2
                                         fill,
                                         false};
   rectangle.Framed = TRectangleBatch::IsFramed(rectangle);
-  Bitmap.FBatch.Add(rectangle);
+  Bitmap.FBatch->Add(rectangle);
   Changed();
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/Classes.h"
-#include "platform/RectangleBatch.h"
 #include "platform/Types.h"
 
 enum TBrushStyle : std::uint8_t { bsSolid, bsClear };
@@ -60,6 +59,7 @@ class TFont : public TPersistent {
 };
 
 class TBitmap;
+class TRectangleBatch;
 
 // Draws on the pixels of one bitmap.
 class TCanvas {
@@ -88,16 +88,13 @@ class TCanvas {
 };
 
 // Owns Width x Height 32-bit pixels, row by row from the top, each 0xFFRRGGBB. A new bitmap
-// is white.
-//
-// Drawing on the canvas is kept as a batch and painted when the pixels are next read. Every
-// way of reading them (Pixel, Bits, ScanLine) sees every rectangle drawn so far; a pointer
-// from Bits or ScanLine sees the rectangles drawn before that call, not those drawn while it
-// is held. Whoever draws and then reads or writes through such a pointer must ask for it again
-// after drawing. A bitmap is used from one thread at a time, reading included.
+// is white. Every read of the pixels (Pixel, Bits, ScanLine) sees everything drawn on the
+// canvas before it; a pointer from Bits or ScanLine stays valid until the next drawing, after
+// which it is asked for again. A bitmap is used from one thread at a time, reading included.
 class TBitmap {
  public:
   TBitmap(std::int32_t AWidth, std::int32_t AHeight);
+  ~TBitmap();
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
@@ -109,11 +106,11 @@ class TBitmap {
 
   // The pixel memory, FWidth pixels per row with no padding, for a window system to show.
   const std::uint32_t* Bits() const {
-    Read();
+    Flush();
     return FPixels.get();
   }
   std::uint32_t* ScanLine(std::int32_t Y) {
-    Read();
+    Flush();
     return FPixels.get() + static_cast<std::ptrdiff_t>(Y) * FWidth;
   }
 
@@ -122,39 +119,14 @@ class TBitmap {
  private:
   friend class TCanvas;
 
-  // Brings the pixels up to date with the drawing, and lets the next change be reported.
-  void Read() const {
-    FBatch.Paint();
-    FChangeReported = false;
-  }
+  // The canvas keeps what is drawn and paints it all at once when the pixels are next read;
+  // this paints it, and lets the next change be reported.
+  void Flush() const;
 
   std::int32_t FWidth;
   std::int32_t FHeight;
   std::unique_ptr<std::uint32_t[]> FPixels;
-  mutable TRectangleBatch FBatch;
+  std::unique_ptr<TRectangleBatch> FBatch;
   mutable bool FChangeReported = false;
   TCanvas FCanvas;
 };
-
-inline void TCanvas::Changed() {
-  if (Bitmap.FChangeReported || !OnChange) return;
-  // Set first: a listener that reads the pixels at once has then seen this change.
-  Bitmap.FChangeReported = true;
-  OnChange();
-}
-
-// The common case is inline: a loop of equal cells, such as a grid's repaint, then records
-// each cell below the one before as its brush alone.
-inline void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
-  // The sizes in 64 bits: corners far apart must not overflow.
-  if (X1 >= 0 && Y1 >= 0 && X2 <= Bitmap.Width() && Y2 <= Bitmap.Height() &&
-      std::int64_t{X2} - X1 >= 2 && std::int64_t{Y2} - Y1 >= 2 && Pen.Style == psSolid &&
-      Pen.Width <= 1 && Brush.Style == bsSolid && !IsSystemColor(Pen.Color) &&
-      !IsSystemColor(Brush.Color)) {
-    Bitmap.FBatch.AddCell(X1, Y1, X2, Y2, TBitmap::ToPixel(Pen.Color),
-                          TBitmap::ToPixel(Brush.Color));
-    Changed();
-    return;
-  }
-  RectangleClipped(X1, Y1, X2, Y2);
-}

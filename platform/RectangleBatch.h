@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-// The rectangles drawn on one bitmap since its pixels were last needed. Add and AddCell take
-// rectangles already clipped to the bitmap and cost a few stores each; Paint paints them all,
-// as if one after another in the order they came, writing each pixel once, top to bottom.
-// Whoever reads the pixels calls Paint first.
+// The canvas's record of what was drawn on one bitmap since its pixels were last needed, kept
+// behind the canvas. Add and AddCell take rectangles already clipped to the bitmap and cost a
+// few stores each; Flush paints them all, as if one after another in the order they came,
+// writing each pixel once, top to bottom. The bitmap flushes before its pixels are read.
 class TRectangleBatch {
  public:
   // One rectangle, clipped to the bitmap and not empty. Rows InnerTop..InnerBottom-1 are
@@ -76,7 +76,7 @@ class TRectangleBatch {
 
   // Paints every waiting rectangle, in the order they were added, and empties the batch. Its
   // storage is kept, so a repaint of the same size allocates nothing.
-  void Paint() {
+  void Flush() {
     if (FCount != 0) PaintAll();
   }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/Graphics.h"
+#include "platform/RectangleBatch.h"
 #include "tests/support/CanvasScenario.h"
 
 namespace {
