@@ -20,11 +20,12 @@
 
 namespace {
 
-// Every other cell marked, so both colours are painted.
-TRaster Checkered(std::int32_t Cells) {
+// Every other cell marked, so both colours are painted; the other way round, every cell's
+// colour differs from the first way's.
+TRaster Checkered(std::int32_t Cells, std::int32_t Parity = 0) {
   TRaster raster(Cells, Cells);
   for (std::int32_t y = 0; y < Cells; ++y)
-    for (std::int32_t x = (y & 1); x < Cells; x += 2) raster.SetCell({x, y});
+    for (std::int32_t x = ((y + Parity) & 1); x < Cells; x += 2) raster.SetCell({x, y});
   return raster;
 }
 
@@ -44,18 +45,35 @@ void BM_FillFloor(benchmark::State& State) {
 BENCHMARK(BM_FillFloor)->Arg(50)->Arg(100)->Arg(200);
 
 // A repaint is paid when the window reads the pixels, so reading them belongs to it.
+// Each repaint shows the checkers the other way round, so that every cell's pixels change: the
+// canvas paints only what a repaint changes, and a grid repainted as it was costs it little.
 void BM_Draw(benchmark::State& State) {
   const auto cells = static_cast<std::int32_t>(State.range(0));
-  const TRaster raster = Checkered(cells);
+  const TRaster rasters[] = {Checkered(cells, 0), Checkered(cells, 1)};
   TBitmap bitmap(cells * CellSize, cells * CellSize);
+  int turn = 0;
   for (auto _ : State) {
-    raster.Draw(bitmap.Canvas());
+    rasters[turn ^= 1].Draw(bitmap.Canvas());
     benchmark::DoNotOptimize(bitmap.Bits());
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * State.range(0) * State.range(0));
 }
 BENCHMARK(BM_Draw)->Arg(50)->Arg(100)->Arg(200);
+
+// A press's repaint: every cell drawn again, one of them in a new colour.
+void BM_DrawOneCellChanged(benchmark::State& State) {
+  TRaster rasters[] = {Checkered(50), Checkered(50)};
+  rasters[1].SetCell({24, 25});
+  TBitmap bitmap(50 * CellSize, 50 * CellSize);
+  int turn = 0;
+  for (auto _ : State) {
+    rasters[turn ^= 1].Draw(bitmap.Canvas());
+    benchmark::DoNotOptimize(bitmap.Bits());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawOneCellChanged);
 
 // Between two presses the rest of the desktop runs and the bitmap leaves the caches. Walking
 // memory twice the size of the last-level cache before each repetition puts it back there.
@@ -109,14 +127,15 @@ BENCHMARK(BM_FillFloorCold)
 
 void BM_DrawCold(benchmark::State& State) {
   const auto cells = static_cast<std::int32_t>(State.range(0));
-  const TRaster raster = Checkered(cells);
+  const TRaster rasters[] = {Checkered(cells, 0), Checkered(cells, 1)};
   TBitmap bitmap(cells * CellSize, cells * CellSize);
   // The program's bitmap has been painted before any press: what the canvas keeps for a
   // repaint is allocated then, not during the press measured here.
-  raster.Draw(bitmap.Canvas());
+  rasters[0].Draw(bitmap.Canvas());
   benchmark::DoNotOptimize(bitmap.Bits());
+  int turn = 0;
   TimeCold(State, [&] {
-    raster.Draw(bitmap.Canvas());
+    rasters[turn ^= 1].Draw(bitmap.Canvas());
     benchmark::DoNotOptimize(bitmap.Bits());
   });
 }
@@ -273,6 +292,9 @@ int main(int argc, char** argv) {
     Ratio("bare cell stores, row by row / fill floor", t["BM_CellStores/1"] / t["BM_FillFloor/50"],
           "info", true);
   }
+  if (has("BM_DrawOneCellChanged") && has("BM_Draw/50"))
+    Ratio("a repaint with one cell changed / Draw 50x50",
+          t["BM_DrawOneCellChanged"] / t["BM_Draw/50"], "info", true);
   if (has("BM_Press") && has("BM_Draw/50")) {
     Ratio("a whole press (longest line) / Draw 50x50", t["BM_Press"] / t["BM_Draw/50"], "info",
           true);

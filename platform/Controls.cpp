@@ -39,6 +39,10 @@ void TControl::Invalidate() {
   if (FParent) FParent->InvalidateControl(*this);
 }
 
+void TControl::Changed() {
+  if (FParent) FParent->ControlChanged(*this);
+}
+
 void TControl::BoundsChanged() { Invalidate(); }
 
 void TControl::Paint(TClientPainter&, const TRect&) const {}
@@ -58,7 +62,7 @@ const TPropertyInfo* TImage::FindProperty(std::string_view Name) const {
 TCanvas& TImage::Canvas() {
   if (!FPicture) {
     FPicture = std::make_unique<TBitmap>(Width(), Height());
-    FPicture->Canvas().OnChange = [this] { Invalidate(); };
+    FPicture->Canvas().OnChange = [this] { Changed(); };
   }
   return FPicture->Canvas();
 }
@@ -67,6 +71,13 @@ TRect TImage::PaintedArea() const {
   if (!FPicture) return {};
   return Intersect(BoundsRect(),
                    TRect::FromBounds(Left(), Top(), FPicture->Width(), FPicture->Height()));
+}
+
+TRect TImage::TakeChangedArea() {
+  if (!FPicture) return {};
+  const TRect changed = FPicture->TakeChanged();
+  return Intersect(PaintedArea(), {changed.Left + Left(), changed.Top + Top(),
+                                   changed.Right + Left(), changed.Bottom + Top()});
 }
 
 void TImage::Paint(TClientPainter& Painter, const TRect& Area) const {

@@ -16,6 +16,8 @@ class TControlParent {
  public:
   // Show the control again on the next repaint.
   virtual void InvalidateControl(const TControl& Control) = 0;
+  // What the control shows changed; it tells where when asked (TControl::TakeChangedArea).
+  virtual void ControlChanged(TControl& Control) = 0;
 
  protected:
   ~TControlParent() = default;
@@ -43,14 +45,18 @@ class TControl : public TComponent {
   TControlParent* Parent() const { return FParent; }
   void SetParent(TControlParent* AParent) { FParent = AParent; }
 
-  // Asks the window, if there is one, to show the control again.
+  // Asks the window, if there is one, to show the control again, or the part of it that
+  // changed.
   void Invalidate();
+  void Changed();
 
   // Paints the part of the control inside Area, in the form's client coordinates, and reports
   // what it covers there, so that the form paints its face only where no control lies. A
   // plain control shows nothing.
   virtual void Paint(TClientPainter& Painter, const TRect& Area) const;
   virtual TRect PaintedArea() const { return {}; }
+  // The part of the client area whose picture may have changed since this was last asked.
+  virtual TRect TakeChangedArea() { return BoundsRect(); }
 
   // A press or release in this control's own coordinates, as the form dispatches it.
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
@@ -89,6 +95,7 @@ class TImage : public TControl {
   // The picture from its top-left corner, cut off at the control's bounds.
   void Paint(TClientPainter& Painter, const TRect& Area) const override;
   TRect PaintedArea() const override;
+  TRect TakeChangedArea() override;
 
   void MouseDown(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y) override;
 

@@ -278,6 +278,17 @@ void TForm::InvalidateControl(const TControl& Control) {
   InvalidateDevice(FGeometry.DeviceRect(Control.BoundsRect()));
 }
 
+// A control's picture changes whole, as a grid's repaint does, while usually only a few of its
+// pixels differ: the window is asked to show the whole control again, from the picture, but
+// only what the control says changed is composed anew.
+void TForm::ControlChanged(TControl& Control) {
+  if (std::find(FChanged.begin(), FChanged.end(), &Control) == FChanged.end())
+    FChanged.push_back(&Control);
+  const TRect area =
+      Intersect(FGeometry.DeviceRect(Control.BoundsRect()), {0, 0, FPictureWidth, FPictureHeight});
+  if (FPeer && !area.IsEmpty()) FPeer->Invalidate(WindowArea(area));
+}
+
 void TForm::BoundsChanged() {
   Layout();
   if (FPeer) {
@@ -313,6 +324,8 @@ void TForm::PaintClient(TWindowPainter& Painter, const TRect& Area) {
 }
 
 TRect TForm::Compose(TRect Area, TWindowPainter* Show) {
+  for (TControl* control : std::exchange(FChanged, {}))
+    Area = Union(Area, FGeometry.DeviceRect(control->TakeChangedArea()));
   FDue = {};
   const TRect area = FGeometry.LogicalRect(Intersect(Area, {0, 0, FPictureWidth, FPictureHeight}));
   if (area.IsEmpty()) return {};

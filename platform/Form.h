@@ -187,6 +187,7 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   void WindowClosed() override;
 
   void InvalidateControl(const TControl& Control) override;
+  void ControlChanged(TControl& Control) override;
 
  protected:
   void BoundsChanged() override;
@@ -236,6 +237,8 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   std::int32_t FPictureWidth = 0, FPictureHeight = 0;
   TPixelOrder FOrder = TPixelOrder::Bgra;
   TRect FDue;
+  // Controls whose pictures changed, which say where when the area due is composed.
+  std::vector<TControl*> FChanged;
   std::optional<TWindowPlacement> FApplied;
   bool FShowing = false;
   std::unique_ptr<TFormPeer> FPeer;

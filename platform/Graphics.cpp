@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/RectangleBatch.h"
 
@@ -39,13 +40,27 @@ TBitmap::TBitmap(std::int32_t AWidth, std::int32_t AHeight)
       FBatch(std::make_unique<TRectangleBatch>(FPixels.get(), AWidth, AHeight)),
       FCanvas(*this) {
   std::fill_n(FPixels.get(), PixelCount(AWidth, AHeight), ToPixel(clWhite));
+  FChanged = {0, 0, AWidth, AHeight};
 }
 
 TBitmap::~TBitmap() = default;
 
 void TBitmap::Flush() const {
-  FBatch->Flush();
+  FChanged = Union(FChanged, FBatch->Flush());
   FChangeReported = false;
+}
+
+std::uint32_t* TBitmap::ScanLine(std::int32_t Y) {
+  Flush();
+  // What is written through the pointer is not the canvas's to know.
+  FBatch->PixelsWritten();
+  FChanged = {0, 0, FWidth, FHeight};
+  return FPixels.get() + static_cast<std::ptrdiff_t>(Y) * FWidth;
+}
+
+TRect TBitmap::TakeChanged() {
+  Flush();
+  return std::exchange(FChanged, TRect{});
 }
 
 TColor TBitmap::Pixel(std::int32_t X, std::int32_t Y) const {

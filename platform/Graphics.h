@@ -109,10 +109,11 @@ class TBitmap {
     Flush();
     return FPixels.get();
   }
-  std::uint32_t* ScanLine(std::int32_t Y) {
-    Flush();
-    return FPixels.get() + static_cast<std::ptrdiff_t>(Y) * FWidth;
-  }
+  std::uint32_t* ScanLine(std::int32_t Y);
+  // The box of pixels that may have changed since this was last asked, every drawing before
+  // it painted; empty when none did. Whoever shows the bitmap asks it to show no more than
+  // that again.
+  TRect TakeChanged();
 
   static constexpr std::uint32_t ToPixel(TColor Color) { return 0xFF000000u | (Color & 0xFFFFFFu); }
 
@@ -128,5 +129,6 @@ class TBitmap {
   std::unique_ptr<std::uint32_t[]> FPixels;
   std::unique_ptr<TRectangleBatch> FBatch;
   mutable bool FChangeReported = false;
+  mutable TRect FChanged;
   TCanvas FCanvas;
 };

@@ -372,13 +372,83 @@ const std::int32_t* TRectangleBatch::OrderByTop(std::size_t Count) {
   return order;
 }
 
+namespace {
+
+bool SameShape(const TColumn& A, const TColumn& B) {
+  return A.Left == B.Left && A.Right == B.Right && A.InnerLeft == B.InnerLeft &&
+         A.InnerRight == B.InnerRight && A.Top == B.Top && A.Bottom == B.Bottom &&
+         A.Height == B.Height && A.InnerTop == B.InnerTop && A.InnerBottom == B.InnerBottom &&
+         A.Pen == B.Pen && A.FirstBrush == B.FirstBrush && A.Fill == B.Fill;
+}
+
+bool Overlap(const TColumn& A, const TColumn& B) {
+  return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+}
+
+// Beyond this many columns, telling whether any two overlap costs more than it can save.
+constexpr std::size_t MostColumnsCompared = 256;
+
+}  // namespace
+
+// A repaint of a grid draws every cell again, and between two of them usually one cell's brush
+// has changed: painting that cell's inside alone gives the same pixels as painting them all.
+bool TRectangleBatch::RepaintChangedInsides() {
+  FSameShapes = FPaintedKnown && FCount == FPainted.size() && FMembers == FPaintedBrushes.size();
+  for (std::size_t i = 0; FSameShapes && i < FCount; ++i)
+    FSameShapes = SameShape(FColumns[i], FPainted[i]);
+  if (!FSameShapes || !FPaintedApart) return false;
+  // Insides painted one by one lie a row apart each; where many changed, the sweep is quicker.
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < FMembers; ++i) changed += FBrushes[i] != FPaintedBrushes[i];
+  if (changed > FMembers / 8) return false;
+  for (std::size_t i = 0; i < FCount && changed != 0; ++i) {
+    const TColumn& c = FColumns[i];
+    const std::size_t members = static_cast<std::size_t>((c.Bottom - c.Top) / c.Height);
+    for (std::size_t m = 0; m < members; ++m) {
+      const std::size_t at = c.FirstBrush + m;
+      const std::uint32_t brush = FBrushes[at];
+      if (brush == FPaintedBrushes[at]) continue;
+      --changed;
+      FPaintedBrushes[at] = brush;
+      if (!c.Fill) continue;
+      const std::int32_t top = c.Top + static_cast<std::int32_t>(m) * c.Height;
+      const TRect inside{c.InnerLeft, top + c.InnerTop, c.InnerRight, top + c.InnerBottom};
+      const TQuad quad(brush);
+      for (std::int32_t y = inside.Top; y < inside.Bottom; ++y)
+        FillPixels(FPixels + std::ptrdiff_t{y} * FWidth + inside.Left, inside.Width(), quad);
+      FChanged = Union(FChanged, inside);
+    }
+  }
+  return true;
+}
+
+void TRectangleBatch::RememberPainted(std::size_t Count, std::size_t Members) {
+  FPaintedBrushes.assign(FBrushes.get(), FBrushes.get() + Members);
+  FPaintedKnown = true;
+  // The same shapes as last time lie as far apart as they did.
+  if (FSameShapes) return;
+  FPainted.assign(FColumns.get(), FColumns.get() + Count);
+  FPaintedApart = Count <= MostColumnsCompared;
+  for (std::size_t i = 0; FPaintedApart && i < Count; ++i)
+    for (std::size_t j = i + 1; FPaintedApart && j < Count; ++j)
+      if (Overlap(FPainted[i], FPainted[j])) FPaintedApart = false;
+  FPaintedKnown = true;
+}
+
 void TRectangleBatch::PaintAll() {
-  const std::size_t count = FCount;
+  const std::size_t count = FCount, members = FMembers;
+  if (!RepaintChangedInsides()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const TColumn& c = FColumns[i];
+      FChanged = Union(FChanged, {c.Left, c.Top, c.Right, c.Bottom});
+    }
+    RememberPainted(count, members);
+    TSweep(FColumns.get(), FBrushes.get(), OrderByTop(count), count, FActive.data(), FMerged.data(),
+           FPixels, FWidth, FHeight)
+        .Run();
+  }
   FCount = 0;
   FMembers = 0;
   FLast = &FNone;
-  const std::int32_t* order = OrderByTop(count);
-  TSweep(FColumns.get(), FBrushes.get(), order, count, FActive.data(), FMerged.data(), FPixels,
-         FWidth, FHeight)
-      .Run();
+  FSorted = true;
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Types.h"
+
 // The canvas's record of what was drawn on one bitmap since its pixels were last needed, kept
 // behind the canvas. Add and AddCell take rectangles already clipped to the bitmap and cost a
 // few stores each; Flush paints them all, as if one after another in the order they came,
@@ -75,15 +77,27 @@ class TRectangleBatch {
   }
 
   // Paints every waiting rectangle, in the order they were added, and empties the batch. Its
-  // storage is kept, so a repaint of the same size allocates nothing.
-  void Flush() {
+  // storage is kept, so a repaint of the same size allocates nothing. Returns the box of pixels
+  // that may have changed, empty when none did.
+  TRect Flush() {
     if (FCount != 0) PaintAll();
+    const TRect changed = FChanged;
+    FChanged = {};
+    return changed;
   }
+
+  // Someone else wrote to the pixels, so what the batch last painted may no longer show.
+  void PixelsWritten() { FPaintedKnown = false; }
 
  private:
   void MakeRoomForMember();
   void MakeRoomForColumn();
   void PaintAll();
+  // Where the rectangles waiting are those painted last, shape for shape and pen for pen, and
+  // no two of them overlap, only the insides whose brush is new need painting; false where
+  // that does not hold.
+  bool RepaintChangedInsides();
+  void RememberPainted(std::size_t Count, std::size_t Members);
   const std::int32_t* OrderByTop(std::size_t Count);
 
   std::uint32_t* FPixels;
@@ -103,6 +117,16 @@ class TRectangleBatch {
   static constexpr TColumn NoColumn{0, 0, 0, 0, -1, -1, 0, 0, 0, 0, 0, false, false, false, 0, 0};
   TColumn FNone = NoColumn;
   TColumn* FLast = &FNone;
+  // The rectangles of the last paint, their brushes, whether they lie apart, and whether the
+  // pixels still show them.
+  std::vector<TColumn> FPainted;
+  std::vector<std::uint32_t> FPaintedBrushes;
+  bool FPaintedApart = false;
+  bool FPaintedKnown = false;
+  // Whether the rectangles waiting have the shapes of those painted last.
+  bool FSameShapes = false;
+  // The box of the pixels painted since the last flush returned it.
+  TRect FChanged;
   // Working storage of a paint, kept between paints.
   std::vector<std::int32_t> FRowStarts;
   std::vector<std::int32_t> FOrder;

@@ -134,4 +134,72 @@ TEST(CanvasDifferential, RectanglesThatOnlyLookStacked) {
   }
 }
 
+// Repaints of a grid in which a few cells change between reads, as the program's presses make
+// them, with the pixels written by other hands, a rectangle over the grid or another pen now
+// and then: every read matches the plain painter, and the box said to have changed holds
+// every pixel that did.
+TEST(CanvasDifferential, GridRepaintsWithFewCellsChanged) {
+  constexpr std::int32_t Cols = 12, Rows = 9, Cell = 10;
+  TBitmap bitmap(Cols * Cell + 4, Rows * Cell + 4);
+  TReferenceBitmap reference(bitmap.Width(), bitmap.Height());
+  TCanvas& canvas = bitmap.Canvas();
+  std::mt19937 random(11);
+  std::vector<std::uint32_t> brushes(Cols * Rows, 0xFFFFFF);
+  std::vector<std::uint32_t> before(reference.Pixels);
+  for (int repaint = 0; repaint < 300; ++repaint) {
+    for (int change = static_cast<int>(random() % 3); change > 0; --change)
+      brushes[random() % brushes.size()] = random() % 2 ? 0x000000 : (random() & 0xFFFFFF);
+    const bool otherPen = random() % 17 == 0;
+    canvas.Pen.Color = otherPen ? static_cast<TColor>(0x808080) : clBlack;
+    for (std::int32_t c = 0; c < Cols; ++c)
+      for (std::int32_t r = 0; r < Rows; ++r) {
+        canvas.Brush.Color = static_cast<TColor>(brushes[static_cast<std::size_t>(c * Rows + r)]);
+        canvas.Rectangle(c * Cell, r * Cell, c * Cell + Cell, r * Cell + Cell);
+        reference.Rectangle(canvas.Pen, canvas.Brush, c * Cell, r * Cell, c * Cell + Cell,
+                            r * Cell + Cell);
+      }
+    if (random() % 13 == 0) {
+      canvas.Brush.Color = static_cast<TColor>(0x00FF00);
+      canvas.Rectangle(5, 7, 37, 23);
+      reference.Rectangle(canvas.Pen, canvas.Brush, 5, 7, 37, 23);
+    }
+    if (random() % 11 == 0) {
+      const std::int32_t x = static_cast<std::int32_t>(random() % 100), y = 3;
+      bitmap.ScanLine(y)[x] = 0xFF123456;
+      reference.Pixels[static_cast<std::size_t>(y * reference.Width + x)] = 0xFF123456;
+    }
+    const TRect changed = bitmap.TakeChanged();
+    const std::uint32_t* bits = bitmap.Bits();
+    for (std::size_t i = 0; i < reference.Pixels.size(); ++i) {
+      ASSERT_EQ(bits[i], reference.Pixels[i])
+          << "repaint " << repaint << ", pixel " << i % static_cast<std::size_t>(reference.Width)
+          << ", " << i / static_cast<std::size_t>(reference.Width);
+      const auto x = static_cast<std::int32_t>(i % static_cast<std::size_t>(reference.Width));
+      const auto y = static_cast<std::int32_t>(i / static_cast<std::size_t>(reference.Width));
+      if (before[i] != reference.Pixels[i])
+        ASSERT_TRUE(changed.Contains(x, y)) << "repaint " << repaint << ": " << x << ", " << y;
+    }
+    before = reference.Pixels;
+  }
+}
+
+TEST(CanvasDifferential, ARepaintWithOneCellChangedChangesOnlyItsInside) {
+  TBitmap bitmap(100, 100);
+  TCanvas& canvas = bitmap.Canvas();
+  const auto repaint = [&](std::int32_t Black) {
+    for (std::int32_t c = 0; c < 10; ++c)
+      for (std::int32_t r = 0; r < 10; ++r) {
+        canvas.Brush.Color = c * 10 + r == Black ? clBlack : clWhite;
+        canvas.Rectangle(c * 10, r * 10, c * 10 + 10, r * 10 + 10);
+      }
+  };
+  repaint(-1);
+  EXPECT_EQ(bitmap.TakeChanged(), (TRect{0, 0, 100, 100}));
+  repaint(34);
+  EXPECT_EQ(bitmap.TakeChanged(), (TRect{31, 41, 39, 49}));
+  repaint(34);
+  EXPECT_EQ(bitmap.TakeChanged(), TRect{});
+  EXPECT_EQ(bitmap.Pixel(35, 45), clBlack);
+}
+
 }  // namespace

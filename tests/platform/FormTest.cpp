@@ -201,6 +201,25 @@ TEST_F(FormTest, DoubleBufferingShowsTheClientAreaInOnePiece) {
   }
 }
 
+// A window that keeps its pixels is shown only those a press changed, though the form was
+// asked to show the whole image again.
+TEST_F(FormTest, AWindowThatKeepsItsPixelsIsShownOnlyWhatChanged) {
+  Form->SetDoubleBuffered(true);
+  Peer->SetKeepsPixels(true);
+  Peer->Press(mbRight, {ssRight}, 50, 50);
+  ASSERT_EQ(Peer->LastPaint().size(), 1u);
+  EXPECT_EQ(Peer->LastPaint()[0].Area, (TRect{50, 50, 52, 52}));
+  EXPECT_EQ(Shown(50, 50), clWhite);
+  EXPECT_EQ(Shown(52, 52), Picture);
+  // The same rectangle drawn again changes nothing, and nothing is shown on the repaint that
+  // follows the next input, a press beside the window.
+  Image->Canvas().Rectangle(34, 34, 36, 36);
+  Peer->Expose();
+  Image->Canvas().Rectangle(34, 34, 36, 36);
+  Peer->Press(mbLeft, {ssLeft}, 800, 800);
+  EXPECT_TRUE(Peer->LastPaint().empty());
+}
+
 TEST_F(FormTest, EachDrawingOnTheImageAsksForOneRepaint) {
   const int before = Peer->Invalidations();
   Peer->Press(mbLeft, {ssLeft}, 50, 50);

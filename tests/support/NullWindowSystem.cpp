@@ -10,8 +10,10 @@ namespace {
 class TRecordingPainter final : public TWindowPainter {
  public:
   TRecordingPainter(std::vector<std::uint32_t>& AScreen, std::int32_t AWidth,
-                    std::vector<TShowCall>& ACalls)
-      : FScreen(AScreen), FWidth(AWidth), FCalls(ACalls) {}
+                    std::vector<TShowCall>& ACalls, bool AKeepsPixels)
+      : FScreen(AScreen), FWidth(AWidth), FCalls(ACalls), FKeepsPixels(AKeepsPixels) {}
+
+  bool KeepsPixels() const override { return FKeepsPixels; }
 
   void ShowPixels(const TDevicePicture& Picture, const TRect& Area) override {
     FCalls.push_back({Area, Picture.Pixels});
@@ -30,6 +32,7 @@ class TRecordingPainter final : public TWindowPainter {
   std::vector<std::uint32_t>& FScreen;
   std::int32_t FWidth;
   std::vector<TShowCall>& FCalls;
+  bool FKeepsPixels;
 };
 
 }  // namespace
@@ -109,6 +112,7 @@ void TNullFormPeer::ChangeRatio(double Ratio) {
 
 void TNullFormPeer::Expose() {
   FDirty = {0, 0, INT32_MAX, INT32_MAX};
+  FExposed = true;
   Repaint();
 }
 
@@ -121,11 +125,13 @@ std::uint32_t TNullFormPeer::Shown(std::int32_t X, std::int32_t Y) const {
 }
 
 void TNullFormPeer::Repaint() {
-  const TRect area = FDirty;
+  TRect area = FDirty;
   FDirty = {};
   if (area.IsEmpty() || FScreen.empty()) return;
+  if (FKeepsPixels && !FExposed) area = {};
+  FExposed = false;
   FLastPaint.clear();
-  TRecordingPainter painter(FScreen, FWidth, FLastPaint);
+  TRecordingPainter painter(FScreen, FWidth, FLastPaint, FKeepsPixels);
   FForm.PaintClient(painter, area);
 }
 

@@ -45,6 +45,9 @@ class TNullFormPeer final : public TFormPeer {
   // Repaints the whole client area, as when the window is uncovered.
   void Expose();
   void Close();
+  // Whether the window keeps what it was shown, as a page's canvas does: it then asks for no
+  // area of its own when the form invalidated one, and is shown what changed.
+  void SetKeepsPixels(bool Value) { FKeepsPixels = Value; }
 
   int Shows() const { return FShows; }
   int BoundsApplied() const { return FBoundsApplied; }
@@ -79,6 +82,8 @@ class TNullFormPeer final : public TFormPeer {
   int FShows = 0, FBoundsApplied = 0, FSettingsApplied = 0, FInvalidations = 0;
   int FCapturesTaken = 0, FCapturesReleased = 0;
   bool FCaptured = false;
+  bool FKeepsPixels = false;
+  bool FExposed = false;
   std::vector<TShowCall> FLastPaint;
 };
 
