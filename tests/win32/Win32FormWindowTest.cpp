@@ -26,7 +26,12 @@ constexpr int DesignedWidth = 535, DesignedHeight = 559;
 
 const TCellSet TypicalLine = {{2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {7, 2}};
 
-BOOL CALLBACK TakeWindow(HWND Window, LPARAM Found) {
+// The thread's window of the form's class: the system may give the thread windows of its own,
+// such as the input method's, and other tests' windows share the screen.
+BOOL CALLBACK TakeFormWindow(HWND Window, LPARAM Found) {
+  wchar_t name[32] = {};
+  GetClassNameW(Window, name, 32);
+  if (std::wstring(name) != L"rasterline.Form") return TRUE;
   *reinterpret_cast<HWND*>(Found) = Window;
   return FALSE;
 }
@@ -52,7 +57,7 @@ class Win32FormWindowTest : public testing::Test {
     App.Initialize();
     App.CreateForm(Form1);
     Form1->Show();
-    EnumThreadWindows(GetCurrentThreadId(), &TakeWindow, reinterpret_cast<LPARAM>(&Window));
+    EnumThreadWindows(GetCurrentThreadId(), &TakeFormWindow, reinterpret_cast<LPARAM>(&Window));
     ASSERT_NE(Window, nullptr);
   }
   void TearDown() override { Form1 = nullptr; }
