@@ -142,9 +142,10 @@ void TForm::Layout() {
 
 void TForm::Place() {
   if (!FPeer) return;
-  const TWindowPlacement placement = Placement();
-  if (FApplied == placement) return;
-  FApplied = placement;
+  // Asked twice rather than kept in a local: GCC 12 takes a local copied into the optional for
+  // a dangling pointer.
+  if (FApplied == Placement()) return;
+  FApplied = Placement();
   FPeer->ApplyBounds();
 }
 

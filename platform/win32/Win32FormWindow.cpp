@@ -1,23 +1,30 @@
 #include "platform/win32/Win32FormWindow.h"
 
-#include <cstdlib>
-#include <optional>
-
-#include "platform/win32/Win32Dpi.h"
 #include "platform/win32/Win32Painter.h"
 #include "platform/win32/Win32Translate.h"
-#include "platform/win32/Win32WorkArea.h"
 
 namespace {
 
-constexpr DWORD WindowStyle = WS_OVERLAPPEDWINDOW;
+TRect ToRect(const RECT& Rect) { return {Rect.left, Rect.top, Rect.right, Rect.bottom}; }
+
+// The resolution a window is shown at, in dots per inch. GetDpiForWindow came with a later
+// system than the oldest this program starts on; without it the screen's resolution stands.
+UINT WindowDpi(HWND Window) {
+  using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = [] {
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const FARPROC function = user32 ? GetProcAddress(user32, "GetDpiForWindow") : nullptr;
+    // Through the generic function type, which the compiler accepts as a cast to any other.
+    return reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void (*)()>(function));
+  }();
+  if (const UINT dpi = getDpiForWindow ? getDpiForWindow(Window) : 0) return dpi;
+  const HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
 
 }  // namespace
-
-TWin32FormWindow::TWin32FormWindow(TWin32Shared& AShared, TWindowForm& AForm)
-    : FShared(AShared), FForm(AForm) {
-  Create();
-}
 
 TWin32FormWindow::~TWin32FormWindow() {
   if (FWindow) {
@@ -27,23 +34,16 @@ TWin32FormWindow::~TWin32FormWindow() {
   }
 }
 
+// Until the window exists, its screen is not known: it is made where the form places it without
+// that, then placed again once it has told the form what it found.
 void TWin32FormWindow::Create() {
-  // The form's bounds are the outer ones, frame included, which is what a window is made
-  // with. Until the window exists its resolution is the system's; a window that opens on a
-  // screen of another resolution is placed again below.
-  FDpi = SystemDpi();
-  const RECT bounds = DeviceRect(FForm.BoundsRect());
-  CreateWindowExW(0, MAKEINTATOM(FShared.WindowClass), ToWide(FForm.Caption()).c_str(), WindowStyle,
-                  bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-                  nullptr, nullptr, FShared.Instance, this);
+  const TRect outer = FForm.Placement().Outer;
+  CreateWindowExW(0, MAKEINTATOM(FClass.Atom), ToWide(FForm.Caption()).c_str(), WS_OVERLAPPEDWINDOW,
+                  outer.Left, outer.Top, static_cast<int>(outer.Width()),
+                  static_cast<int>(outer.Height()), nullptr, nullptr, FClass.Instance, this);
   if (!FWindow) throw EWindowSystemError("cannot open a window: CreateWindowEx failed");
-  const UINT dpi = WindowDpi(FWindow);
-  if (dpi != FDpi) {
-    FDpi = dpi;
-    PlaceWindow();
-  }
-  KeepInWorkArea(FWindow);
-  FForm.DeviceRatioChanged(static_cast<double>(FDpi) / USER_DEFAULT_SCREEN_DPI);
+  ReportScreen(WindowDpi(FWindow));
+  ApplyBounds();
   ReportClientSize();
 }
 
@@ -55,7 +55,11 @@ void TWin32FormWindow::Show() {
 }
 
 void TWin32FormWindow::ApplyBounds() {
-  if (FWindow) PlaceWindow();
+  if (!FWindow) return;
+  const TRect outer = FForm.Placement().Outer;
+  SetWindowPos(FWindow, nullptr, outer.Left, outer.Top, static_cast<int>(outer.Width()),
+               static_cast<int>(outer.Height()),
+               SWP_NOZORDER | SWP_NOACTIVATE | (FKeepPlace ? SWP_NOMOVE : 0));
 }
 
 void TWin32FormWindow::ApplySettings() {
@@ -65,7 +69,7 @@ void TWin32FormWindow::ApplySettings() {
 void TWin32FormWindow::Invalidate(const TRect& Area) {
   // Without a window a null handle would ask every window on the screen to repaint.
   if (!FWindow) return;
-  const RECT area = DeviceRect(Area);
+  const RECT area = {Area.Left, Area.Top, Area.Right, Area.Bottom};
   InvalidateRect(FWindow, &area, FALSE);
 }
 
@@ -79,19 +83,6 @@ void TWin32FormWindow::ReleaseCapture() {
   if (FWindow && GetCapture() == FWindow) ::ReleaseCapture();
 }
 
-void TWin32FormWindow::PlaceWindow() {
-  const RECT bounds = DeviceRect(FForm.BoundsRect());
-  SetWindowPos(FWindow, nullptr, bounds.left, bounds.top, bounds.right - bounds.left,
-               bounds.bottom - bounds.top, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// Each edge is scaled on its own, so that neighbouring rectangles stay edge to edge at any
-// resolution.
-RECT TWin32FormWindow::DeviceRect(const TRect& Logical) const {
-  return {ToDevice(Logical.Left, FDpi), ToDevice(Logical.Top, FDpi), ToDevice(Logical.Right, FDpi),
-          ToDevice(Logical.Bottom, FDpi)};
-}
-
 LRESULT CALLBACK TWin32FormWindow::WindowProc(HWND Handle, UINT Message, WPARAM WParam,
                                               LPARAM LParam) {
   if (Message == WM_NCCREATE) {
@@ -101,25 +92,13 @@ LRESULT CALLBACK TWin32FormWindow::WindowProc(HWND Handle, UINT Message, WPARAM 
     SetWindowLongPtrW(Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
   }
   auto* self = reinterpret_cast<TWin32FormWindow*>(GetWindowLongPtrW(Handle, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(Handle, Message, WParam, LParam);
-  try {
-    return self->Dispatch(Message, WParam, LParam);
-  } catch (...) {
-    // An exception cannot unwind through the system's code that called this procedure: it
-    // stops the loop and is thrown again from there.
-    if (!self->FShared.Failure) self->FShared.Failure = std::current_exception();
-    PostQuitMessage(EXIT_FAILURE);
-    return DefWindowProcW(Handle, Message, WParam, LParam);
-  }
+  return self ? self->Dispatch(Message, WParam, LParam)
+              : DefWindowProcW(Handle, Message, WParam, LParam);
 }
 
 LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
-  if (IsButtonPress(Message) || IsButtonDoubleClick(Message)) {
-    Press(Message, WParam, LParam);
-    return 0;
-  }
-  if (IsButtonRelease(Message)) {
-    Release(Message, WParam, LParam);
+  if (ToMouseButton(Message)) {
+    Mouse(Message, WParam, LParam);
     return 0;
   }
   switch (Message) {
@@ -140,15 +119,11 @@ LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_SYSCOMMAND:
       if (IsBareMenuKey(WParam, LParam)) return 0;
       break;
-    case WM_SYSCOLORCHANGE:
-      // The face takes the system's colour when it is painted; painting again shows the new one.
-      InvalidateRect(FWindow, nullptr, FALSE);
-      return 0;
     case WM_DPICHANGED:
       DpiChanged(LOWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
       return 0;
     case WM_DESTROY:
-      if (&FForm == FShared.MainForm) PostQuitMessage(0);
+      FForm.WindowClosed();
       return 0;
     case WM_NCDESTROY: {
       const HWND window = FWindow;
@@ -162,53 +137,58 @@ LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
   return DefWindowProcW(FWindow, Message, WParam, LParam);
 }
 
-void TWin32FormWindow::Press(UINT Message, WPARAM Keys, LPARAM Position) {
-  const std::optional<TMouseButton> button = ToMouseButton(Message);
-  if (!button) return;
+// The message's position is a whole device pixel already; the form maps it.
+void TWin32FormWindow::Mouse(UINT Message, WPARAM Keys, LPARAM Position) {
+  const TMouseButton button = *ToMouseButton(Message);
   TShiftState shift = ToShiftState(Keys, GetKeyState(VK_MENU) < 0);
+  const TPoint at = ToDevicePosition(Position);
+  if (IsButtonRelease(Message)) return FForm.MouseUp(button, shift, at.X, at.Y);
   if (IsButtonDoubleClick(Message)) shift.Include(ssDouble);
-  const TPoint device = ToDevicePosition(Position);
-  FForm.MouseDown(*button, shift, ToLogical(device.X, FDpi), ToLogical(device.Y, FDpi));
-}
-
-void TWin32FormWindow::Release(UINT Message, WPARAM Keys, LPARAM Position) {
-  const std::optional<TMouseButton> button = ToMouseButton(Message);
-  if (!button) return;
-  const TPoint device = ToDevicePosition(Position);
-  FForm.MouseUp(*button, ToShiftState(Keys, GetKeyState(VK_MENU) < 0), ToLogical(device.X, FDpi),
-                ToLogical(device.Y, FDpi));
-}
-
-// The client size in logical pixels: the device size scaled back, rounded up so that the
-// logical area covers every device pixel of the client area.
-void TWin32FormWindow::ReportClientSize() {
-  RECT client;
-  if (!GetClientRect(FWindow, &client)) return;
-  const auto logical = [&](LONG Device) {
-    const std::int32_t floor = ToLogical(Device, FDpi);
-    return ToDevice(floor, FDpi) < Device ? floor + 1 : floor;
-  };
-  FForm.ClientResized(logical(client.right), logical(client.bottom));
-}
-
-void TWin32FormWindow::DpiChanged(UINT NewDpi, const RECT& Suggested) {
-  FDpi = NewDpi;
-  SetWindowPos(FWindow, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
-               Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  ReportClientSize();
-  FForm.DeviceRatioChanged(static_cast<double>(FDpi) / USER_DEFAULT_SCREEN_DPI);
+  FForm.MouseDown(button, shift, at.X, at.Y);
 }
 
 void TWin32FormWindow::Paint() {
   PAINTSTRUCT paint;
   const HDC screen = BeginPaint(FWindow, &paint);
-  const RECT& area = paint.rcPaint;
-  if (area.right > area.left && area.bottom > area.top) {
-    TWin32Painter painter(screen, FDpi, FScaled);
-    // The logical pixels that the device pixels to repaint lie in.
-    FForm.PaintClient(painter,
-                      {ToLogical(area.left, FDpi), ToLogical(area.top, FDpi),
-                       ToLogical(area.right - 1, FDpi) + 1, ToLogical(area.bottom - 1, FDpi) + 1});
+  if (screen && !ToRect(paint.rcPaint).IsEmpty()) {
+    TWin32Painter painter(screen);
+    FForm.PaintClient(painter, ToRect(paint.rcPaint));
   }
   EndPaint(FWindow, &paint);
+}
+
+// What the form places its window against: the ratio, the work area of the monitor the window
+// lies on most, and the frame the system draws around the client area at that resolution.
+void TWin32FormWindow::ReportScreen(UINT Dpi) {
+  FForm.DeviceRatioChanged(static_cast<double>(Dpi) / USER_DEFAULT_SCREEN_DPI);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoW(MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST), &monitor))
+    FForm.WorkAreaChanged(ToRect(monitor.rcWork));
+  RECT window, client;
+  POINT origin = {0, 0};
+  if (!GetWindowRect(FWindow, &window) || !GetClientRect(FWindow, &client) ||
+      !ClientToScreen(FWindow, &origin))
+    return;
+  const LONG left = origin.x - window.left, top = origin.y - window.top;
+  FForm.FrameChanged({left, top, window.right - window.left - client.right - left,
+                      window.bottom - window.top - client.bottom - top});
+}
+
+void TWin32FormWindow::ReportClientSize() {
+  RECT client;
+  if (GetClientRect(FWindow, &client))
+    FForm.ClientResized(client.right, client.bottom, client.right, client.bottom);
+}
+
+// The system suggests the window's rectangle on the new screen, where the user is dragging it;
+// the form then sizes it as it works there.
+void TWin32FormWindow::DpiChanged(UINT Dpi, const RECT& Suggested) {
+  SetWindowPos(FWindow, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+               Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  FKeepPlace = true;
+  ReportScreen(Dpi);
+  ApplyBounds();
+  FKeepPlace = false;
+  ReportClientSize();
 }

@@ -1,31 +1,25 @@
 #pragma once
 
-#include <cstdint>
-#include <exception>
-#include <vector>
-
 #include "platform/WindowSystem.h"
 #include "platform/win32/Win32Api.h"
 
-// What the windows of one window system share: their window class, the form whose window ends
-// the message loop when it goes, and a failure raised inside a message, which cannot travel
-// through the system's code and is thrown again once the loop has stopped.
-struct TWin32Shared {
+// What the windows of one window system share: the program's instance and their class.
+struct TWin32Class {
   HINSTANCE Instance = nullptr;
-  ATOM WindowClass = 0;
-  const TWindowForm* MainForm = nullptr;
-  std::exception_ptr Failure;
+  ATOM Atom = 0;
 };
 
-// The top-level window of one form: shows what the form paints, applies its settings, and
-// reports presses, releases, the capture's loss, its size and its resolution to it.
+// The top-level window of one form, in device pixels. It goes where the form places it, shows
+// the pixels the form composed, and reports to the form its presses and releases, the
+// capture's loss, its client size, its screen's ratio and work area, its frame, and its end.
 class TWin32FormWindow final : public TFormPeer {
  public:
-  TWin32FormWindow(TWin32Shared& AShared, TWindowForm& AForm);
+  TWin32FormWindow(const TWin32Class& AClass, TWindowForm& AForm) : FClass(AClass), FForm(AForm) {}
   ~TWin32FormWindow() override;
   TWin32FormWindow(const TWin32FormWindow&) = delete;
   TWin32FormWindow& operator=(const TWin32FormWindow&) = delete;
 
+  TWindowUnits Units() const override { return TWindowUnits::Device; }
   void Show() override;
   void ApplyBounds() override;
   void ApplySettings() override;
@@ -39,17 +33,16 @@ class TWin32FormWindow final : public TFormPeer {
  private:
   void Create();
   LRESULT Dispatch(UINT Message, WPARAM WParam, LPARAM LParam);
+  void Mouse(UINT Message, WPARAM Keys, LPARAM Position);
   void Paint();
-  void Press(UINT Message, WPARAM Keys, LPARAM Position);
-  void Release(UINT Message, WPARAM Keys, LPARAM Position);
+  void ReportScreen(UINT Dpi);
   void ReportClientSize();
-  void DpiChanged(UINT NewDpi, const RECT& Suggested);
-  void PlaceWindow();
-  RECT DeviceRect(const TRect& Logical) const;
+  void DpiChanged(UINT Dpi, const RECT& Suggested);
 
-  TWin32Shared& FShared;
+  const TWin32Class& FClass;
   TWindowForm& FForm;
   HWND FWindow = nullptr;
-  UINT FDpi = USER_DEFAULT_SCREEN_DPI;
-  std::vector<std::uint32_t> FScaled;
+  // While the window moves to a screen of another resolution it stays where the system put it,
+  // under the pointer that drags it; only its size follows the form.
+  bool FKeepPlace = false;
 };

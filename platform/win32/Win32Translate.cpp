@@ -1,7 +1,5 @@
 #include "platform/win32/Win32Translate.h"
 
-#include "platform/Graphics.h"
-
 std::optional<TMouseButton> ToMouseButton(UINT Message) {
   switch (Message) {
     case WM_LBUTTONDOWN:
@@ -19,10 +17,6 @@ std::optional<TMouseButton> ToMouseButton(UINT Message) {
     default:
       return std::nullopt;
   }
-}
-
-bool IsButtonPress(UINT Message) {
-  return Message == WM_LBUTTONDOWN || Message == WM_RBUTTONDOWN || Message == WM_MBUTTONDOWN;
 }
 
 bool IsButtonDoubleClick(UINT Message) {
@@ -52,33 +46,8 @@ TPoint ToDevicePosition(LPARAM Position) {
           static_cast<std::int16_t>(static_cast<std::uint16_t>((bits >> 16) & 0xFFFFu))};
 }
 
-std::int32_t ToLogical(std::int32_t Device, UINT Dpi) {
-  if (Dpi == 0 || Dpi == USER_DEFAULT_SCREEN_DPI) return Device;
-  const std::int64_t scaled = std::int64_t{Device} * USER_DEFAULT_SCREEN_DPI;
-  const std::int64_t dpi = Dpi;
-  // Integer division truncates toward zero; a negative position needs the floor.
-  std::int64_t logical = scaled / dpi;
-  if (scaled % dpi != 0 && scaled < 0) --logical;
-  return static_cast<std::int32_t>(logical);
-}
-
-std::int32_t ToDevice(std::int32_t Logical, UINT Dpi) {
-  if (Dpi == 0 || Dpi == USER_DEFAULT_SCREEN_DPI) return Logical;
-  // The first device pixel at or right of the logical edge: rounded up, so that a device pixel
-  // belongs to the logical pixel that ToLogical finds under it, at fractional scales too.
-  const std::int64_t scaled = std::int64_t{Logical} * Dpi;
-  std::int64_t device = scaled / USER_DEFAULT_SCREEN_DPI;
-  if (scaled % USER_DEFAULT_SCREEN_DPI != 0 && scaled > 0) ++device;
-  return static_cast<std::int32_t>(device);
-}
-
 bool IsBareMenuKey(WPARAM Command, LPARAM Key) {
   return (Command & 0xFFF0) == SC_KEYMENU && Key == 0;
-}
-
-COLORREF ToColorRef(TColor Color) {
-  const std::uint32_t rgb = ColorToRGB(Color);
-  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 TColor Win32SystemColor(TColor SystemColor) {

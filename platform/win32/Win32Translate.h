@@ -13,7 +13,6 @@
 
 // The button of a press, double-click or release message, or none for any other message.
 std::optional<TMouseButton> ToMouseButton(UINT Message);
-bool IsButtonPress(UINT Message);
 bool IsButtonDoubleClick(UINT Message);
 bool IsButtonRelease(UINT Message);
 
@@ -25,19 +24,12 @@ TShiftState ToShiftState(WPARAM Keys, bool AltDown);
 // area it is negative.
 TPoint ToDevicePosition(LPARAM Position);
 
-// Logical pixels are 1/96 inch. A device position maps to the logical pixel under it (floor,
-// also for negative positions); a logical edge to the first device pixel at or after it, so
-// that every device pixel between two edges maps back to the logical pixel they bound.
-std::int32_t ToLogical(std::int32_t Device, UINT Dpi);
-std::int32_t ToDevice(std::int32_t Logical, UINT Dpi);
-
 // A bare tap of Alt (or F10) asks the default handling for menu mode with no key given; the
 // window has no menu bar, so that mode would only swallow the next press. Alt+Space, and
 // every system command with a key, are not this.
 bool IsBareMenuKey(WPARAM Command, LPARAM Key);
 
-COLORREF ToColorRef(TColor Color);
-// The system colours as the system reports them.
+// A system colour (clBtnFace, clWindowText) as the system reports it, in RGB.
 TColor Win32SystemColor(TColor SystemColor);
 
 // UTF-8 text, such as a form's caption, as the wide text the system's functions take. Bytes

@@ -1,11 +1,5 @@
 #include "platform/win32/Win32WindowSystem.h"
 
-#include <exception>
-#include <memory>
-#include <utility>
-
-#include "platform/Graphics.h"
-#include "platform/WindowSystem.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32FormWindow.h"
 #include "platform/win32/Win32Translate.h"
@@ -27,59 +21,53 @@ HICON LoadProgramIcon(HINSTANCE Instance, int WidthMetric, int HeightMetric) {
 class TWin32WindowSystem final : public TWindowSystem {
  public:
   ~TWin32WindowSystem() override {
-    SetSystemColorResolver(nullptr);
-    if (FShared.WindowClass) UnregisterClassW(MAKEINTATOM(FShared.WindowClass), FShared.Instance);
+    if (FClass.Atom) UnregisterClassW(MAKEINTATOM(FClass.Atom), FClass.Instance);
     if (FIcon) DestroyIcon(FIcon);
     if (FSmallIcon) DestroyIcon(FSmallIcon);
   }
 
   void Initialize() override {
-    if (FShared.WindowClass) return;
-    FShared.Instance = GetModuleHandleW(nullptr);
-    FIcon = LoadProgramIcon(FShared.Instance, SM_CXICON, SM_CYICON);
-    FSmallIcon = LoadProgramIcon(FShared.Instance, SM_CXSMICON, SM_CYSMICON);
+    if (FClass.Atom) return;
+    FClass.Instance = GetModuleHandleW(nullptr);
+    FIcon = LoadProgramIcon(FClass.Instance, SM_CXICON, SM_CYICON);
+    FSmallIcon = LoadProgramIcon(FClass.Instance, SM_CXSMICON, SM_CYSMICON);
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     // Double-clicks arrive as messages of their own only for a class that asks for them.
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = &TWin32FormWindow::WindowProc;
-    windowClass.hInstance = FShared.Instance;
+    windowClass.hInstance = FClass.Instance;
     windowClass.hIcon = FIcon;
     windowClass.hIconSm = FSmallIcon;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = L"rasterline.Form";
-    FShared.WindowClass = RegisterClassExW(&windowClass);
-    if (!FShared.WindowClass)
-      throw EWindowSystemError("cannot open a window: RegisterClassEx failed");
-    SetSystemColorResolver(&Win32SystemColor);
+    FClass.Atom = RegisterClassExW(&windowClass);
+    if (!FClass.Atom) throw EWindowSystemError("cannot open a window: RegisterClassEx failed");
   }
 
   std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override {
-    if (!FShared.WindowClass) Initialize();
-    return std::make_unique<TWin32FormWindow>(FShared, Form);
+    Initialize();
+    return std::make_unique<TWin32FormWindow>(FClass, Form);
   }
 
-  int Run(TWindowForm& MainForm) override {
-    FShared.MainForm = &MainForm;
+  // The form ends the loop when the main form's window goes, as on any other window system.
+  int Run(TWindowForm&) override {
     MSG message;
-    int status = 0;
     for (;;) {
       const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-      if (got == 0) {
-        status = static_cast<int>(message.wParam);
-        break;
-      }
+      if (got == 0) return static_cast<int>(message.wParam);
       if (got == -1) throw EWindowSystemError("the message loop failed: GetMessage returned -1");
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
-    FShared.MainForm = nullptr;
-    if (FShared.Failure) std::rethrow_exception(std::exchange(FShared.Failure, nullptr));
-    return status;
   }
 
+  void EndLoop(int Status) override { PostQuitMessage(Status); }
+
+  TColor SystemColor(TColor Color) const override { return Win32SystemColor(Color); }
+
  private:
-  TWin32Shared FShared;
+  TWin32Class FClass;
   HICON FIcon = nullptr;
   HICON FSmallIcon = nullptr;
 };

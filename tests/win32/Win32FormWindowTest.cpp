@@ -3,34 +3,35 @@
 // Windows test stage runs Wine on an Xvfb of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/Unit1.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32WindowSystem.h"
+#include "tests/harness/Picture.h"
 #include "tests/support/Cells.h"
+#include "tests/support/GridPicture.h"
+#include "tests/support/PressScript.h"
 
 namespace {
 
-// The image's top-left pixel in the client area, in logical pixels.
+// The image's top-left pixel in the client area, and the form's outer size, in logical pixels.
 constexpr int ImageOrigin = 16;
+constexpr int DesignedWidth = 535, DesignedHeight = 559;
 
-// The client area as the window shows it, one 0xRRGGBB value per pixel, row by row.
-struct TRgbImage {
-  int Width = 0;
-  int Height = 0;
-  std::vector<std::uint32_t> Pixels;
-  std::uint32_t At(int X, int Y) const {
-    return Pixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) +
-                  static_cast<std::size_t>(X)] &
-           0xFFFFFFu;
-  }
-};
+const TCellSet TypicalLine = {{2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {7, 2}};
 
-BOOL CALLBACK TakeWindow(HWND Window, LPARAM Found) {
+// The thread's window of the form's class: the system may give the thread windows of its own,
+// such as the input method's, and other tests' windows share the screen.
+BOOL CALLBACK TakeFormWindow(HWND Window, LPARAM Found) {
+  wchar_t name[32] = {};
+  GetClassNameW(Window, name, 32);
+  if (std::wstring(name) != L"rasterline.Form") return TRUE;
   *reinterpret_cast<HWND*>(Found) = Window;
   return FALSE;
 }
@@ -40,16 +41,23 @@ std::uint32_t Rgb(COLORREF Color) {
          GetBValue(Color);
 }
 
+// A place to press on an image pixel: its first device pixel, or its last.
+struct TPlace {
+  int X, Y;
+  bool Last;
+};
+
 class Win32FormWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::getenv("DISPLAY"))
         << "these tests need Wine on a display: run them through scripts/build-windows --test";
+    App.SetTitle("rasterline");
     App.SetWindowSystem(CreateWin32WindowSystem());
     App.Initialize();
     App.CreateForm(Form1);
     Form1->Show();
-    EnumThreadWindows(GetCurrentThreadId(), &TakeWindow, reinterpret_cast<LPARAM>(&Window));
+    EnumThreadWindows(GetCurrentThreadId(), &TakeFormWindow, reinterpret_cast<LPARAM>(&Window));
     ASSERT_NE(Window, nullptr);
   }
   void TearDown() override { Form1 = nullptr; }
@@ -58,20 +66,50 @@ class Win32FormWindowTest : public testing::Test {
   void Send(UINT Message, WPARAM Keys, int X, int Y) {
     SendMessageW(Window, Message, Keys, MAKELPARAM(X, Y));
   }
-  // The same at an image position in logical pixels, at 96 dpi.
-  void SendAtImage(UINT Message, WPARAM Keys, int X, int Y) {
-    Send(Message, Keys, ImageOrigin + X, ImageOrigin + Y);
+  // The same on an image pixel, on its first device pixel (or its last) at the ratio the form
+  // works at.
+  void SendAtImage(UINT Message, WPARAM Keys, int X, int Y, bool Last = false) {
+    const TScreenRect block = ImagePixelArea(X, Y, Ratio);
+    const int origin = DeviceEdge(ImageOrigin, Ratio);
+    Send(Message, Keys, origin + block.X + (Last ? block.Width - 1 : 0),
+         origin + block.Y + (Last ? block.Height - 1 : 0));
+  }
+  void RightClickAtImage(const TPlace& Place) {
+    SendAtImage(WM_RBUTTONDOWN, MK_RBUTTON, Place.X, Place.Y, Place.Last);
+    SendAtImage(WM_RBUTTONUP, 0, Place.X, Place.Y, Place.Last);
   }
 
+  // Tells the window that it now lies on a screen of Dpi, as the system does while the user
+  // drags it there, with the rectangle the system suggests for it.
+  void MoveToScreen(UINT Dpi, RECT Suggested) {
+    SendMessageW(Window, WM_DPICHANGED, MAKEWPARAM(Dpi, Dpi), reinterpret_cast<LPARAM>(&Suggested));
+  }
+
+  RECT Bounds() const {
+    RECT bounds;
+    GetWindowRect(Window, &bounds);
+    return bounds;
+  }
+  RECT WorkArea() const {
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(Window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcWork;
+  }
+  // The frame's thickness across and down: the window less its client area.
+  SIZE Frame() const {
+    RECT client;
+    GetClientRect(Window, &client);
+    const RECT bounds = Bounds();
+    return {bounds.right - bounds.left - client.right, bounds.bottom - bounds.top - client.bottom};
+  }
+
+  // The client area as the window shows it, one 0xRRGGBB value per device pixel.
   TRgbImage Shot() {
     UpdateWindow(Window);
     RECT client;
     GetClientRect(Window, &client);
-    TRgbImage shot;
-    shot.Width = client.right;
-    shot.Height = client.bottom;
-    shot.Pixels.resize(static_cast<std::size_t>(shot.Width) *
-                       static_cast<std::size_t>(shot.Height));
+    TRgbImage shot{client.right, client.bottom, {}};
     const HDC screen = GetDC(Window);
     const HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info = {};
@@ -87,7 +125,7 @@ class Win32FormWindowTest : public testing::Test {
     BitBlt(memory, 0, 0, shot.Width, shot.Height, screen, 0, 0, SRCCOPY);
     GdiFlush();
     const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    shot.Pixels.assign(pixels, pixels + shot.Pixels.size());
+    for (int i = 0; i < shot.Width * shot.Height; ++i) shot.Pixels.push_back(pixels[i] & 0xFFFFFFu);
     SelectObject(memory, previous);
     DeleteObject(dib);
     DeleteDC(memory);
@@ -95,32 +133,37 @@ class Win32FormWindowTest : public testing::Test {
     return shot;
   }
 
-  // The pixels of the image that differ from the picture the grid paints, each logical pixel
-  // a Scale x Scale block of device pixels.
-  int WrongImagePixels(int Scale) {
-    TBitmap expected(ImageSize, ImageSize);
-    Raster->Draw(expected.Canvas());
+  // The device pixels of the client area that are not the grid's picture of Cells, at the
+  // ratio the form works at, where the image lies, and the face everywhere else.
+  int WrongClientPixels(const TCellSet& Cells) {
+    const TRgbImage expected = ExpectedAtRatio(GridPicture(Cells), Ratio);
     const TRgbImage shot = Shot();
+    const int origin = DeviceEdge(ImageOrigin, Ratio);
+    const std::uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
+    if (shot.Width < origin + expected.Width || shot.Height < origin + expected.Height)
+      return expected.Width * expected.Height;
     int wrong = 0;
-    for (int y = 0; y < ImageSize * Scale; ++y)
-      for (int x = 0; x < ImageSize * Scale; ++x)
-        if (shot.At(ImageOrigin * Scale + x, ImageOrigin * Scale + y) !=
-            expected.Pixel(x / Scale, y / Scale))
-          ++wrong;
+    for (int y = 0; y < shot.Height; ++y)
+      for (int x = 0; x < shot.Width; ++x) {
+        const int ix = x - origin, iy = y - origin;
+        const bool image = ix >= 0 && iy >= 0 && ix < expected.Width && iy < expected.Height;
+        if (shot.At(x, y) != (image ? expected.At(ix, iy) : face)) ++wrong;
+      }
     return wrong;
   }
 
   TApplication App;
   HWND Window = nullptr;
+  // Device pixels per logical pixel that the form is expected to work at.
+  double Ratio = 1;
 };
 
 TEST_F(Win32FormWindowTest, OpensWhereAndAsTheFormSays) {
-  RECT bounds;
-  GetWindowRect(Window, &bounds);
+  const RECT bounds = Bounds();
   EXPECT_EQ(bounds.left, 192);
   EXPECT_EQ(bounds.top, 112);
-  EXPECT_EQ(bounds.right - bounds.left, 535);
-  EXPECT_EQ(bounds.bottom - bounds.top, 559);
+  EXPECT_EQ(bounds.right - bounds.left, DesignedWidth);
+  EXPECT_EQ(bounds.bottom - bounds.top, DesignedHeight);
   wchar_t caption[16] = {};
   GetWindowTextW(Window, caption, 16);
   EXPECT_EQ(std::wstring(caption), L"Form1");
@@ -135,26 +178,16 @@ TEST_F(Win32FormWindowTest, OpensWhereAndAsTheFormSays) {
   EXPECT_NE(GetClassLongPtrW(Window, GCLP_HICONSM), 0u);
 }
 
-TEST_F(Win32FormWindowTest, ShowsTheGridOnTheFace) {
-  EXPECT_EQ(WrongImagePixels(1), 0);
-  const TRgbImage shot = Shot();
-  const std::uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
-  EXPECT_EQ(shot.At(15, 15), face);
-  EXPECT_EQ(shot.At(516, 516), face);
-  EXPECT_EQ(shot.At(5, 300), face);
-  EXPECT_EQ(shot.At(300, 5), face);
-  EXPECT_EQ(shot.At(16, 16), 0u);
-  EXPECT_EQ(shot.At(515, 515), 0u);
-}
+TEST_F(Win32FormWindowTest, ShowsTheGridOnTheFace) { EXPECT_EQ(WrongClientPixels({}), 0); }
 
 TEST_F(Win32FormWindowTest, PressesOfEveryButtonMarkTheCellsAndShowThem) {
   SendAtImage(WM_RBUTTONDOWN, MK_RBUTTON, 25, 495);
   SendAtImage(WM_RBUTTONUP, 0, 25, 495);
   SendAtImage(WM_MBUTTONDOWN, MK_MBUTTON | MK_SHIFT | MK_CONTROL, 75, 475);
   SendAtImage(WM_MBUTTONUP, 0, 75, 475);
-  EXPECT_EQ(MarkedCells(*Raster), (TCellSet{{2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {7, 2}}));
+  EXPECT_EQ(MarkedCells(*Raster), TypicalLine);
   EXPECT_EQ(ClickCount, 0);
-  EXPECT_EQ(WrongImagePixels(1), 0);
+  EXPECT_EQ(WrongClientPixels(TypicalLine), 0);
 }
 
 TEST_F(Win32FormWindowTest, TheSecondPressOfADoubleClickCounts) {
@@ -193,30 +226,105 @@ TEST_F(Win32FormWindowTest, ACaptureTakenByAnotherWindowEnds) {
   DestroyWindow(other);
 }
 
-TEST_F(Win32FormWindowTest, AtTwiceTheResolutionEachPixelIsATwoByTwoBlock) {
-  RECT suggested = {384, 224, 384 + 1070, 224 + 1118};
-  SendMessageW(Window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
-  RECT bounds;
-  GetWindowRect(Window, &bounds);
-  EXPECT_EQ(bounds.right - bounds.left, 1070);
-  EXPECT_EQ(bounds.bottom - bounds.top, 1118);
-  // Device pixels 50 and 51 both lie in logical pixel 25; 990 and 991 in 495.
-  Send(WM_LBUTTONDOWN, MK_LBUTTON, 2 * ImageOrigin + 51, 2 * ImageOrigin + 990);
-  Send(WM_LBUTTONUP, 0, 2 * ImageOrigin + 51, 2 * ImageOrigin + 990);
-  Send(WM_LBUTTONDOWN, MK_LBUTTON, 2 * ImageOrigin + 150, 2 * ImageOrigin + 951);
-  Send(WM_LBUTTONUP, 0, 2 * ImageOrigin + 150, 2 * ImageOrigin + 951);
-  EXPECT_EQ(MarkedCells(*Raster), (TCellSet{{2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {7, 2}}));
-  EXPECT_EQ(WrongImagePixels(2), 0);
-  // Just left of the image, at the logical pixel -1.
-  Send(WM_RBUTTONDOWN, MK_RBUTTON, 2 * ImageOrigin - 1, 2 * ImageOrigin + 500);
-  EXPECT_EQ(ClickCount, 0);
-}
-
 TEST_F(Win32FormWindowTest, ClosingTheWindowEndsTheLoopWithStatusZero) {
   PostMessageW(Window, WM_CLOSE, 0, 0);
   App.Run();
   EXPECT_EQ(App.ExitCode(), 0);
   EXPECT_FALSE(IsWindow(Window));
+}
+
+TEST_F(Win32FormWindowTest, TheLoopReturnsTheStatusItWasEndedWith) {
+  PostQuitMessage(7);
+  App.Run();
+  EXPECT_EQ(App.ExitCode(), 7);
+}
+
+// An exception from a handler never reaches the system's code that called the window: the
+// library tells it once and ends the loop with a failure.
+TEST_F(Win32FormWindowTest, AHandlerThatThrowsEndsTheLoopWithAFailure) {
+  int presses = 0;
+  Form1->Image1->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, std::int32_t,
+                                   std::int32_t) {
+    ++presses;
+    throw std::runtime_error("the handler failed");
+  };
+  testing::internal::CaptureStderr();
+  SendAtImage(WM_RBUTTONDOWN, MK_RBUTTON, 50, 50);
+  SendAtImage(WM_RBUTTONDOWN, MK_RBUTTON, 60, 60);
+  App.Run();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "rasterline: the handler failed\n");
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(App.ExitCode(), EXIT_FAILURE);
+}
+
+// The window moved to a screen of another resolution stays where the system put it, takes the
+// form's size there, and shows every logical pixel as a block of whole device pixels that
+// presses anywhere on land on.
+class Win32FormWindowAtDpi : public Win32FormWindowTest,
+                             public testing::WithParamInterface<UINT> {};
+
+TEST_P(Win32FormWindowAtDpi, PressesOnBothSidesOfCellBordersLandOnTheCellShown) {
+  Ratio = GetParam() / 96.0;
+  MoveToScreen(GetParam(), {40, 30, 40 + DeviceEdge(DesignedWidth, Ratio),
+                            30 + DeviceEdge(DesignedHeight, Ratio)});
+  // The designed size scaled: the frame keeps its size, and the client area is what is left.
+  const RECT bounds = Bounds();
+  EXPECT_EQ(bounds.left, 40);
+  EXPECT_EQ(bounds.top, 30);
+  EXPECT_EQ(bounds.right - bounds.left, DeviceEdge(DesignedWidth, Ratio));
+  EXPECT_EQ(bounds.bottom - bounds.top, DeviceEdge(DesignedHeight, Ratio));
+  EXPECT_EQ(WrongClientPixels({}), 0);
+
+  // Each place is pressed twice, which marks its cell alone.
+  std::vector<TPlace> places;
+  for (const int border : {10, 250, 490})
+    for (const TPlace& place : {TPlace{border - 1, 255, true}, TPlace{border, 255, false},
+                                TPlace{255, border - 1, true}, TPlace{255, border, false}})
+      places.push_back(place);
+  for (const TPlace& place :
+       {TPlace{0, 490, false}, TPlace{490, 490, false}, TPlace{490, 0, false}, TPlace{9, 9, true}})
+    places.push_back(place);
+  TCellSet expected;
+  for (const TPlace& place : places) {
+    expected.insert({place.X / 10, 49 - place.Y / 10});
+    RightClickAtImage(place);
+    RightClickAtImage(place);
+  }
+  EXPECT_EQ(MarkedCells(*Raster), expected);
+  EXPECT_EQ(WrongClientPixels(expected), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Win32FormWindowAtDpi, testing::Values(120u, 144u, 168u, 192u),
+                         [](const testing::TestParamInfo<UINT>& p) {
+                           return "Dpi" + std::to_string(p.param);
+                         });
+
+// On a screen where the window would not fit at the screen's ratio the form works at the
+// largest that does, worked out here from the rule's words: the frame keeps the size the system
+// gives it, and the designed client area, the outer size less that frame at the screen's
+// ratio, scales to what the work area leaves.
+TEST_F(Win32FormWindowTest, WhereTheWindowWouldNotFitItShrinksIntoTheWorkArea) {
+  const RECT work = WorkArea();
+  const SIZE frame = Frame();
+  const double screen = 3;
+  Ratio =
+      std::min({screen, (work.right - work.left - frame.cx) / (DesignedWidth - frame.cx / screen),
+                (work.bottom - work.top - frame.cy) / (DesignedHeight - frame.cy / screen)});
+  ASSERT_LT(Ratio, screen) << "the test's screen is large enough for the window at 288 dpi";
+  MoveToScreen(288, {work.left, work.top, work.left + DeviceEdge(DesignedWidth, screen),
+                     work.top + DeviceEdge(DesignedHeight, screen)});
+  const RECT bounds = Bounds();
+  EXPECT_GE(bounds.left, work.left);
+  EXPECT_GE(bounds.top, work.top);
+  EXPECT_LE(bounds.right, work.right);
+  EXPECT_LE(bounds.bottom, work.bottom);
+  EXPECT_EQ(WrongClientPixels({}), 0);
+  SendAtImage(WM_LBUTTONDOWN, MK_LBUTTON, 25, 495);
+  SendAtImage(WM_LBUTTONUP, 0, 25, 495);
+  SendAtImage(WM_RBUTTONDOWN, MK_RBUTTON, 475, 495, true);
+  SendAtImage(WM_RBUTTONUP, 0, 475, 495, true);
+  EXPECT_EQ(MarkedCells(*Raster), Row(2, 47, 0));
+  EXPECT_EQ(WrongClientPixels(Row(2, 47, 0)), 0);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "platform/Graphics.h"
 #include "platform/win32/Win32Translate.h"
 #include "tests/support/Printers.h"
 
@@ -15,24 +15,23 @@ TEST(Win32Translate, EachButtonMessageNamesItsButton) {
   struct Case {
     UINT Message;
     std::optional<TMouseButton> Button;
-    bool Press, Double, Release;
+    bool Double, Release;
   };
   for (const Case& c : {
-           Case{WM_LBUTTONDOWN, mbLeft, true, false, false},
-           Case{WM_RBUTTONDOWN, mbRight, true, false, false},
-           Case{WM_MBUTTONDOWN, mbMiddle, true, false, false},
-           Case{WM_LBUTTONDBLCLK, mbLeft, false, true, false},
-           Case{WM_RBUTTONDBLCLK, mbRight, false, true, false},
-           Case{WM_MBUTTONDBLCLK, mbMiddle, false, true, false},
-           Case{WM_LBUTTONUP, mbLeft, false, false, true},
-           Case{WM_RBUTTONUP, mbRight, false, false, true},
-           Case{WM_MBUTTONUP, mbMiddle, false, false, true},
-           Case{WM_XBUTTONDOWN, std::nullopt, false, false, false},
-           Case{WM_MOUSEMOVE, std::nullopt, false, false, false},
-           Case{WM_MOUSEWHEEL, std::nullopt, false, false, false},
+           Case{WM_LBUTTONDOWN, mbLeft, false, false},
+           Case{WM_RBUTTONDOWN, mbRight, false, false},
+           Case{WM_MBUTTONDOWN, mbMiddle, false, false},
+           Case{WM_LBUTTONDBLCLK, mbLeft, true, false},
+           Case{WM_RBUTTONDBLCLK, mbRight, true, false},
+           Case{WM_MBUTTONDBLCLK, mbMiddle, true, false},
+           Case{WM_LBUTTONUP, mbLeft, false, true},
+           Case{WM_RBUTTONUP, mbRight, false, true},
+           Case{WM_MBUTTONUP, mbMiddle, false, true},
+           Case{WM_XBUTTONDOWN, std::nullopt, false, false},
+           Case{WM_MOUSEMOVE, std::nullopt, false, false},
+           Case{WM_MOUSEWHEEL, std::nullopt, false, false},
        }) {
     EXPECT_EQ(ToMouseButton(c.Message), c.Button) << std::hex << c.Message;
-    EXPECT_EQ(IsButtonPress(c.Message), c.Press) << std::hex << c.Message;
     EXPECT_EQ(IsButtonDoubleClick(c.Message), c.Double) << std::hex << c.Message;
     EXPECT_EQ(IsButtonRelease(c.Message), c.Release) << std::hex << c.Message;
   }
@@ -82,71 +81,6 @@ TEST(Win32Translate, PositionsAreSignedSixteenBitWords) {
   }
 }
 
-TEST(Win32Translate, DevicePixelsMapToTheLogicalPixelUnderThem) {
-  struct Case {
-    std::int32_t Device;
-    UINT Dpi;
-    std::int32_t Logical;
-  };
-  for (const Case& c : {
-           Case{0, 96, 0},
-           Case{-1, 96, -1},
-           Case{499, 96, 499},
-           Case{0, 192, 0},
-           Case{1, 192, 0},
-           Case{2, 192, 1},
-           Case{999, 192, 499},
-           Case{-1, 192, -1},
-           Case{-2, 192, -1},
-           Case{-3, 192, -2},
-           Case{1, 144, 0},
-           Case{2, 144, 1},
-           Case{3, 144, 2},
-           Case{-1, 144, -1},
-           Case{-2, 144, -2},
-           Case{-3, 144, -2},
-       }) {
-    EXPECT_EQ(ToLogical(c.Device, c.Dpi), c.Logical) << c.Device << " at " << c.Dpi;
-  }
-}
-
-TEST(Win32Translate, LogicalEdgesScaleToWholeDevicePixels) {
-  struct Case {
-    std::int32_t Logical;
-    UINT Dpi;
-    std::int32_t Device;
-  };
-  for (const Case& c : {
-           Case{16, 96, 16},
-           Case{535, 96, 535},
-           Case{16, 192, 32},
-           Case{516, 192, 1032},
-           Case{535, 192, 1070},
-           Case{559, 192, 1118},
-           Case{16, 144, 24},
-           Case{1, 144, 2},
-           Case{-1, 144, -1},
-           Case{535, 120, 669},
-       }) {
-    EXPECT_EQ(ToDevice(c.Logical, c.Dpi), c.Device) << c.Logical << " at " << c.Dpi;
-  }
-}
-
-// What makes a press land on the cell painted under the pointer: every device pixel between the
-// device edges of a logical pixel maps back to that logical pixel, at every resolution.
-TEST(Win32Translate, PaintedPixelsAndPressesAgree) {
-  for (UINT dpi : {96u, 120u, 144u, 168u, 192u, 240u, 288u}) {
-    int wrong = 0;
-    for (std::int32_t logical = -40; logical < 560; ++logical) {
-      const std::int32_t first = ToDevice(logical, dpi), next = ToDevice(logical + 1, dpi);
-      if (next <= first) ++wrong;
-      for (std::int32_t device = first; device < next; ++device)
-        if (ToLogical(device, dpi) != logical) ++wrong;
-    }
-    EXPECT_EQ(wrong, 0) << "at " << dpi << " dpi";
-  }
-}
-
 TEST(Win32Translate, OnlyABareMenuKeyIsHeldBack) {
   struct Case {
     WPARAM Command;
@@ -184,14 +118,16 @@ TEST(Win32Translate, TextBecomesWideFromUtf8) {
   EXPECT_EQ(ToWide("a\xFF"), L"a\uFFFD");
 }
 
-TEST(Win32Translate, ColoursKeepTheirChannels) {
-  EXPECT_EQ(ToColorRef(static_cast<TColor>(0x123456)), RGB(0x12, 0x34, 0x56));
-  EXPECT_EQ(ToColorRef(clWhite), RGB(0xFF, 0xFF, 0xFF));
-  EXPECT_EQ(ToColorRef(clBlack), RGB(0, 0, 0));
-  SetSystemColorResolver(&Win32SystemColor);
-  EXPECT_EQ(ToColorRef(clBtnFace), GetSysColor(COLOR_BTNFACE));
-  EXPECT_EQ(ToColorRef(clWindowText), GetSysColor(COLOR_WINDOWTEXT));
-  SetSystemColorResolver(nullptr);
+// The library's system colours carry the system's own index; the colour comes back as RGB.
+TEST(Win32Translate, SystemColoursAreTheSystemsOwn) {
+  for (const auto& [color, index] :
+       {std::pair{clBtnFace, COLOR_BTNFACE}, std::pair{clWindowText, COLOR_WINDOWTEXT}}) {
+    const COLORREF system = GetSysColor(index);
+    EXPECT_EQ(Win32SystemColor(color),
+              static_cast<TColor>((GetRValue(system) << 16) | (GetGValue(system) << 8) |
+                                  GetBValue(system)))
+        << std::hex << color;
+  }
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // nothing and run in parallel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/harness/Cases.h"
@@ -21,11 +23,33 @@ using PressButton::Left, PressButton::Middle, PressButton::Right;
 
 using namespace std::chrono_literals;
 
+// The ratio the program must work at on the driver's screen, worked out from the rule's words:
+// the screen's, or, where its window would not fit the work area at it, the largest smaller one
+// at which it does. The frame keeps the size Wine gives it; the client area, the designed outer
+// size less that frame at the screen's ratio, shrinks with the ratio.
+double ExpectedRatio(TWineDriver& Driver) {
+  const double screen = Driver.Ratio();
+  const TScreenRect work = Driver.WorkArea();
+  const double frameWidth = Driver.FrameWidth(), frameHeight = Driver.FrameHeight();
+  const double across = (work.Width - frameWidth) / (DesignedFrame.Width - frameWidth / screen);
+  const double down = (work.Height - frameHeight) / (DesignedFrame.Height - frameHeight / screen);
+  return std::min({screen, across, down});
+}
+
+// The driver is started before the session, so that the suite sees the screen the program
+// opened on before it tells the session the ratio to find the program's picture at.
+std::unique_ptr<TWineDriver> StartedDriver(TWineDriver::TOptions Options) {
+  auto driver = std::make_unique<TWineDriver>(RASTERLINE_WINDOWS_EXE, RASTERLINE_WINE_TEMPLATE,
+                                              RASTERLINE_CLIENT_AREA_EXE, Options);
+  driver->Start();
+  return driver;
+}
+
 struct TWineSession {
   explicit TWineSession(TWineDriver::TOptions Options = {})
-      : Driver(new TWineDriver(RASTERLINE_WINDOWS_EXE, RASTERLINE_WINE_TEMPLATE,
-                               RASTERLINE_CLIENT_AREA_EXE, Options)),
-        Session(std::unique_ptr<TDriver>(Driver)) {}
+      : TWineSession(StartedDriver(Options)) {}
+  explicit TWineSession(std::unique_ptr<TWineDriver> Started)
+      : Driver(Started.get()), Session(std::move(Started), ExpectedRatio(*Driver)) {}
   TWineDriver* Driver;
   TSession Session;
 };
@@ -68,12 +92,28 @@ TEST(WineHighDpi, At192DpiEachCellIsACrispBlockAndPressesLand) {
   ExpectCrispBlocks(wine.Session);
 }
 
-// Where the window opens at a resolution and on a screen of a laptop or monitor. Under Wine with
-// no window manager the work area is the whole screen.
+// Presses on the last device pixel of one cell's rim and the first of the next land on the cells
+// those device pixels show, at the fractional resolutions where rounding shows.
+class WineBorders : public testing::TestWithParam<int> {};
+
+TEST_P(WineBorders, PressesOnBothSidesOfCellBordersLand) {
+  TWineSession wine({.Dpi = GetParam(), .Screen = {1600, 1400}});
+  ExpectPressesOnBordersLand(wine.Session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, WineBorders, testing::Values(120, 144, 168),
+                         [](const testing::TestParamInfo<int>& p) {
+                           return "Dpi" + std::to_string(p.param);
+                         });
+
+// Where the window opens at a resolution and on a screen of a laptop, a netbook or a monitor.
+// Under Wine with no window manager the work area is the whole screen.
 struct TWorkAreaCase {
   const char* Name;
   int Dpi, ScreenWidth, ScreenHeight;
-  TScreenRect Frame;
+  // Where the window fits at the screen's ratio: the window's rectangle. Where it does not, none:
+  // the program then works at a smaller ratio.
+  std::optional<TScreenRect> Frame;
 };
 
 void PrintTo(const TWorkAreaCase& Case, std::ostream* Stream) { *Stream << Case.Name; }
@@ -81,12 +121,24 @@ void PrintTo(const TWorkAreaCase& Case, std::ostream* Stream) { *Stream << Case.
 class WineWorkArea : public testing::TestWithParam<TWorkAreaCase> {};
 
 // The designed place scaled to the resolution, moved up and left just enough to fit the work
-// area, its scaled size unchanged; where it fits, exactly the designed place. Every cell can then
-// be pressed, those of the bottom row among them.
-TEST_P(WineWorkArea, TheWindowFitsItsScreenAndTheBottomRowTakesPresses) {
+// area, its scaled size unchanged; where it fits, exactly the designed place; where even then
+// it would not fit, the whole window at the ratio at which it does. Every cell can then be
+// pressed, those of the bottom row among them.
+TEST_P(WineWorkArea, TheWholeWindowLiesInTheWorkAreaAndTheBottomRowTakesPresses) {
   const TWorkAreaCase& c = GetParam();
   TWineSession wine({.Dpi = c.Dpi, .Screen = {c.ScreenWidth, c.ScreenHeight}});
-  EXPECT_EQ(wine.Driver->Frame(), c.Frame);
+  EXPECT_EQ(wine.Session.Ratio() < wine.Driver->Ratio(), !c.Frame)
+      << "ratio " << wine.Session.Ratio();
+  const std::optional<TScreenRect> frame = wine.Driver->Frame();
+  ASSERT_TRUE(frame);
+  if (c.Frame) {
+    EXPECT_EQ(*frame, *c.Frame);
+  }
+  const TScreenRect work = wine.Driver->WorkArea();
+  EXPECT_GE(frame->X, work.X);
+  EXPECT_GE(frame->Y, work.Y);
+  EXPECT_LE(frame->X + frame->Width, work.X + work.Width);
+  EXPECT_LE(frame->Y + frame->Height, work.Y + work.Height);
   const TScreenRect image = wine.Session.ImageArea();
   EXPECT_LE(image.Y + image.Height, c.ScreenHeight);
   wine.Session.Click(25, 495, Left);
@@ -99,29 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, WineWorkArea,
     testing::Values(
         // 175 % on a 1920 x 1080 laptop: 937 x 979 at (336, 196) would end 95 pixels below.
-        TWorkAreaCase{"Dpi168On1920x1080", 168, 1920, 1080, {336, 101, 937, 979}},
+        TWorkAreaCase{"Dpi168On1920x1080", 168, 1920, 1080, TScreenRect{336, 101, 937, 979}},
         // 125 % on 1366 x 768: 669 x 699 at (240, 140) would end 71 pixels below.
-        TWorkAreaCase{"Dpi120On1366x768", 120, 1366, 768, {240, 69, 669, 699}},
+        TWorkAreaCase{"Dpi120On1366x768", 120, 1366, 768, TScreenRect{240, 69, 669, 699}},
         // The same laptop's screen turned upright: 193 pixels too far right.
-        TWorkAreaCase{"Dpi168On1080x1920", 168, 1080, 1920, {143, 196, 937, 979}},
+        TWorkAreaCase{"Dpi168On1080x1920", 168, 1080, 1920, TScreenRect{143, 196, 937, 979}},
         // 96 dpi fits even a small screen, at exactly the designed place and size.
-        TWorkAreaCase{"Dpi96On1024x768", 96, 1024, 768, {192, 112, 535, 559}}),
+        TWorkAreaCase{"Dpi96On1024x768", 96, 1024, 768, TScreenRect{192, 112, 535, 559}},
+        // 150 % on 1366 x 768: the window, 839 pixels tall, is taller than the screen.
+        TWorkAreaCase{"Dpi144On1366x768", 144, 1366, 768, std::nullopt},
+        // 125 % on a 1024 x 600 netbook: 699 pixels tall.
+        TWorkAreaCase{"Dpi120On1024x600", 120, 1024, 600, std::nullopt}),
     [](const testing::TestParamInfo<TWorkAreaCase>& p) { return std::string(p.param.Name); });
-
-// A window taller than the screen goes up no further than the screen's top, on a 1024 x 600
-// netbook at 125 %. Its height is not the program's to keep here: the system cuts any window to
-// its largest tracking size, the screen and the frame, when it is made. The image does not show
-// whole, so only the driver is started: no session looks for it.
-TEST(WineWorkAreaTooSmall, TheWindowStopsAtTheTopLeftCorner) {
-  TWineDriver driver(RASTERLINE_WINDOWS_EXE, RASTERLINE_WINE_TEMPLATE, RASTERLINE_CLIENT_AREA_EXE,
-                     {.Dpi = 120, .Screen = {1024, 600}});
-  driver.Start();
-  const std::optional<TScreenRect> frame = driver.Frame();
-  ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->X, 240);
-  EXPECT_EQ(frame->Y, 0);
-  EXPECT_EQ(frame->Width, 669);
-}
 
 TEST(WineLifetime, ClosingTheWindowEndsTheProgramWithStatusZero) {
   TWineSession wine;

@@ -20,6 +20,7 @@ TWineDriver::~TWineDriver() {
 }
 
 void TWineDriver::Start() {
+  if (FProgram) return;
   if (!std::filesystem::exists(FExe))
     throw std::runtime_error(FExe + " does not exist: the Windows build makes it");
   StartServer(FOptions.Screen);
@@ -37,24 +38,34 @@ void TWineDriver::Start() {
   FWindow = *window;
 }
 
-void TWineDriver::ReadClientArea() {
+const TWineDriver::THelperWindow& TWineDriver::Helper() {
+  if (FHelper) return *FHelper;
   std::istringstream line(FPrefix->Run({FClientAreaExe}, DisplayName()));
+  THelperWindow helper;
   std::string word, face;
-  TScreenRect area;
-  while (line >> word && word != "client") {
+  while (line >> word && word != "window") {
   }
-  line >> area.X >> area.Y >> area.Width >> area.Height >> word >> face;
-  if (!line || word != "face") throw std::runtime_error(FClientAreaExe + " printed no area");
-  FClientArea = area;
-  FFace = static_cast<std::uint32_t>(std::stoul(face, nullptr, 16));
+  const auto read = [&](const char* Name, TScreenRect& Rect) {
+    if (Name) line >> word;
+    line >> Rect.X >> Rect.Y >> Rect.Width >> Rect.Height;
+    if (Name && word != Name) line.setstate(std::ios::failbit);
+  };
+  read(nullptr, helper.Bounds);
+  read("client", helper.Client);
+  read("work", helper.WorkArea);
+  line >> word >> face;
+  if (!line || word != "face") throw std::runtime_error(FClientAreaExe + " printed no window");
+  helper.Face = static_cast<std::uint32_t>(std::stoul(face, nullptr, 16));
+  FHelper = helper;
+  return *FHelper;
 }
 
-TScreenRect TWineDriver::ClientArea() {
-  if (!FClientArea) ReadClientArea();
-  return *FClientArea;
-}
+TScreenRect TWineDriver::ClientArea() { return Helper().Client; }
 
-std::uint32_t TWineDriver::SystemFace() {
-  if (!FClientArea) ReadClientArea();
-  return FFace;
-}
+std::uint32_t TWineDriver::SystemFace() { return Helper().Face; }
+
+TScreenRect TWineDriver::WorkArea() { return Helper().WorkArea; }
+
+int TWineDriver::FrameWidth() { return Helper().Bounds.Width - Helper().Client.Width; }
+
+int TWineDriver::FrameHeight() { return Helper().Bounds.Height - Helper().Client.Height; }

@@ -11,7 +11,8 @@
 // The Windows program under Wine on an Xvfb of its own, in its own copy of a prefix made once
 // per run, so with its own Wine server. Wine draws the window's frame itself, so the X window
 // is the whole window; where the image lies inside is Wine's own frame metrics, found on the
-// screen, and the client area comes from a helper that makes a window as the form is made.
+// screen, and the client area, the frame's thickness and the work area come from a helper that
+// makes a window as the form is made.
 class TWineDriver final : public TXTestDriver {
  public:
   struct TOptions {
@@ -24,6 +25,8 @@ class TWineDriver final : public TXTestDriver {
               TOptions Options);
   ~TWineDriver() override;
 
+  // Once the program is up, starting again changes nothing: a suite may start the driver, look
+  // at the screen, and only then hand it to a session.
   void Start() override;
   double Ratio() const override { return FOptions.Dpi / 96.0; }
   std::optional<TScreenPoint> ImageOrigin() override { return std::nullopt; }
@@ -34,14 +37,23 @@ class TWineDriver final : public TXTestDriver {
 
   // The button-face colour Wine's system colours give, 0xRRGGBB.
   std::uint32_t SystemFace();
+  // The work area of the screen, and the frame's thickness across (both sides) and down
+  // (caption and both borders) that Wine gives a window made as the form is made.
+  TScreenRect WorkArea();
+  int FrameWidth();
+  int FrameHeight();
 
  private:
-  void ReadClientArea();
+  // What the helper printed.
+  struct THelperWindow {
+    TScreenRect Bounds, Client, WorkArea;
+    std::uint32_t Face = 0;
+  };
+  const THelperWindow& Helper();
 
   std::string FExe, FTemplate, FClientAreaExe;
   TOptions FOptions;
   std::unique_ptr<TWinePrefix> FPrefix;
   std::unique_ptr<TProcess> FProgram;
-  std::optional<TScreenRect> FClientArea;
-  std::uint32_t FFace = 0;
+  std::optional<THelperWindow> FHelper;
 };

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "tests/harness/x11/Xvfb.h"
@@ -25,6 +26,18 @@ std::string RunToEnd(const std::vector<std::string>& Arguments, const TEnvironme
 
 const char* const CopyMark = "-case-";
 
+// Where Debian keeps Wine's own 64-bit loader, which its wine command does not prefer.
+const char* const Wine64Loader = "/usr/lib/wine/wine64";
+
+// The width a prefix's registry was written for: its "#arch=" line.
+std::string ArchOf(const std::string& Folder) {
+  std::ifstream registry(fs::path(Folder) / "system.reg");
+  std::string line;
+  while (std::getline(registry, line))
+    if (line.rfind("#arch=", 0) == 0) return line.substr(6);
+  return "";
+}
+
 }  // namespace
 
 TEnvironment TWinePrefix::Environment(const std::string& DisplayName) const {
@@ -35,16 +48,26 @@ TEnvironment TWinePrefix::Environment(const std::string& DisplayName) const {
           {"WINEDEBUG", "-all"},    {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
 }
 
+// Debian's wine command takes the 32-bit loader whenever wine32 is installed, and that loader
+// starts a 64-bit program behind start.exe, in a process of its own: the process started would
+// not be the program's, and its memory, processor time and status would not be the program's
+// either. A 64-bit prefix's programs are started by the 64-bit loader itself.
+std::string TWinePrefix::Loader() const {
+  const std::string arch = FArch.empty() ? ArchOf(FFolder) : FArch;
+  if (arch == "win64" && fs::exists(Wine64Loader)) return Wine64Loader;
+  return RequiredProgram("wine");
+}
+
 std::unique_ptr<TProcess> TWinePrefix::Start(const std::vector<std::string>& Arguments,
                                              const std::string& DisplayName) const {
-  std::vector<std::string> command{RequiredProgram("wine")};
+  std::vector<std::string> command{Loader()};
   command.insert(command.end(), Arguments.begin(), Arguments.end());
   return std::make_unique<TProcess>(command, Environment(DisplayName));
 }
 
 std::string TWinePrefix::Run(const std::vector<std::string>& Arguments,
                              const std::string& DisplayName, std::chrono::seconds Timeout) const {
-  std::vector<std::string> command{RequiredProgram("wine")};
+  std::vector<std::string> command{Loader()};
   command.insert(command.end(), Arguments.begin(), Arguments.end());
   return RunToEnd(command, Environment(DisplayName), Timeout);
 }

@@ -40,7 +40,7 @@ class TWinePrefix {
   // offer to install its .NET and HTML runtimes. An existing prefix knows its own width.
   TEnvironment Environment(const std::string& DisplayName) const;
 
-  // Starts `wine Arguments...` in this prefix.
+  // Starts `wine Arguments...` in this prefix, in the process returned.
   std::unique_ptr<TProcess> Start(const std::vector<std::string>& Arguments,
                                   const std::string& DisplayName) const;
   // Runs `wine Arguments...` to its end and returns its output; throws when it fails.
@@ -59,6 +59,9 @@ class TWinePrefix {
   void StopServer() const;
 
  private:
+  // The loader that runs a program of the prefix's width in its own process.
+  std::string Loader() const;
+
   TWinePrefix(std::string Folder, bool Owned, std::string Arch = "")
       : FFolder(std::move(Folder)), FOwned(Owned), FArch(std::move(Arch)) {}
 
