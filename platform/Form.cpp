@@ -81,8 +81,8 @@ void TForm::Show() {
     const TFormOwner* owner = FormOwner();
     TWindowSystem* windowSystem = owner ? owner->WindowSystem() : nullptr;
     if (!windowSystem) throw std::logic_error("TForm::Show: the form's owner has no window system");
+    FOrder = windowSystem->PixelOrder();
     FPeer = windowSystem->CreatePeer(*this);
-    FOrder = FPeer->PixelOrder();
     Layout();
   }
   // What the window reports while it is being shown still decides where it goes.
@@ -104,7 +104,11 @@ void TForm::Handle(TAction Action) {
   }
 }
 
-TWindowUnits TForm::Units() const { return FPeer ? FPeer->Units() : TWindowUnits::Logical; }
+TWindowUnits TForm::Units() const {
+  const TFormOwner* owner = FormOwner();
+  const TWindowSystem* windowSystem = owner ? owner->WindowSystem() : nullptr;
+  return windowSystem ? windowSystem->Units() : TWindowUnits::Logical;
+}
 
 TWindowPlacement TForm::Placement() const {
   return PlaceWindow(BoundsRect(), FScreen, FGeometry.Ratio());
@@ -252,14 +256,18 @@ void TForm::DeviceRatioChanged(double Ratio) {
   });
 }
 
+// Once the window is up, where it lies is its window system's and the user's, who may have moved
+// it: a new work area changes the ratio worked at, not the window's place.
 void TForm::WorkAreaChanged(const TRect& Area) {
   Handle([&] {
     FScreen.WorkArea = Area;
     Layout();
-    Place();
+    if (FShowing) Place();
   });
 }
 
+// A window manager tells the frame once it has framed the window, just after showing it: the
+// window is placed again with its frame.
 void TForm::FrameChanged(const TRect& Margins) {
   Handle([&] {
     FScreen.Frame = Margins;
@@ -272,6 +280,12 @@ void TForm::WindowClosed() {
   Handle([&] {
     FCapture = nullptr;
     if (TFormOwner* owner = FormOwner()) owner->FormClosed(*this);
+  });
+}
+
+void TForm::SystemColorsChanged() {
+  Handle([&] {
+    if (IsSystemColor(FColor)) InvalidateDevice({0, 0, FPictureWidth, FPictureHeight});
   });
 }
 

@@ -185,6 +185,7 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   void FrameChanged(const TRect& Margins) override;
   // The window was closed; the form stays, and showing it again makes a new window.
   void WindowClosed() override;
+  void SystemColorsChanged() override;
 
   void InvalidateControl(const TControl& Control) override;
   void ControlChanged(TControl& Control) override;

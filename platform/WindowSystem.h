@@ -81,6 +81,8 @@ class TWindowForm {
   virtual void FrameChanged(const TRect& Margins) = 0;
   // The window was closed, as by its close button.
   virtual void WindowClosed() = 0;
+  // The system's colours changed, so that SystemColor gives others.
+  virtual void SystemColorsChanged() = 0;
 
  protected:
   ~TWindowForm() = default;
@@ -91,9 +93,6 @@ class TWindowForm {
 class TFormPeer {
  public:
   virtual ~TFormPeer() = default;
-  virtual TWindowUnits Units() const = 0;
-  // The order of the device picture's words that the window shows as they are.
-  virtual TPixelOrder PixelOrder() const { return TPixelOrder::Bgra; }
   // Makes the window visible, at the form's placement where the window system lets a window
   // choose its place and size.
   virtual void Show() = 0;
@@ -112,6 +111,11 @@ class TFormPeer {
 class TWindowSystem {
  public:
   virtual ~TWindowSystem() = default;
+  // What the window system counts positions and sizes in, and the order of the device
+  // picture's words that its windows show as they are. A window may report to its form while
+  // it is being made, so the form knows both before it has a window.
+  virtual TWindowUnits Units() const = 0;
+  virtual TPixelOrder PixelOrder() const { return TPixelOrder::Bgra; }
   // Connects to the display; throws EWindowSystemError when there is none to use.
   virtual void Initialize() = 0;
   virtual std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) = 0;

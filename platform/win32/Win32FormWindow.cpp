@@ -119,6 +119,9 @@ LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_SYSCOMMAND:
       if (IsBareMenuKey(WParam, LParam)) return 0;
       break;
+    case WM_SYSCOLORCHANGE:
+      FForm.SystemColorsChanged();
+      return 0;
     case WM_DPICHANGED:
       DpiChanged(LOWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
       return 0;

@@ -19,7 +19,6 @@ class TWin32FormWindow final : public TFormPeer {
   TWin32FormWindow(const TWin32FormWindow&) = delete;
   TWin32FormWindow& operator=(const TWin32FormWindow&) = delete;
 
-  TWindowUnits Units() const override { return TWindowUnits::Device; }
   void Show() override;
   void ApplyBounds() override;
   void ApplySettings() override;

@@ -26,6 +26,8 @@ class TWin32WindowSystem final : public TWindowSystem {
     if (FSmallIcon) DestroyIcon(FSmallIcon);
   }
 
+  TWindowUnits Units() const override { return TWindowUnits::Device; }
+
   void Initialize() override {
     if (FClass.Atom) return;
     FClass.Instance = GetModuleHandleW(nullptr);

@@ -246,6 +246,10 @@ TEST_F(FormTest, TheFaceTakesTheWindowSystemsColour) {
   Peer->Expose();
   EXPECT_EQ(Shown(0, 0), TNullWindowSystem::ButtonFace);
   EXPECT_EQ(Shown(16, 16), Picture);
+  // The system's colours change while the window is open: the face follows.
+  System->ChangeButtonFace(static_cast<TColor>(0x123456));
+  EXPECT_EQ(Shown(0, 0), 0x123456u);
+  EXPECT_EQ(Shown(16, 16), Picture);
 }
 
 TEST_F(FormTest, ClosingTheMainFormsWindowEndsTheLoop) {

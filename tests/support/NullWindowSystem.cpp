@@ -119,6 +119,11 @@ void TNullFormPeer::Expose() {
 
 void TNullFormPeer::Close() { FForm.WindowClosed(); }
 
+void TNullFormPeer::ChangeSystemColors() {
+  FForm.SystemColorsChanged();
+  Repaint();
+}
+
 std::uint32_t TNullFormPeer::Shown(std::int32_t X, std::int32_t Y) const {
   return FScreen.at(static_cast<std::size_t>(Y) * static_cast<std::size_t>(FWidth) +
                     static_cast<std::size_t>(X)) &
@@ -143,7 +148,12 @@ std::unique_ptr<TFormPeer> TNullWindowSystem::CreatePeer(TWindowForm& Form) {
 }
 
 TColor TNullWindowSystem::SystemColor(TColor Color) const {
-  return Color == clBtnFace ? ButtonFace : clBlack;
+  return Color == clBtnFace ? FButtonFace : clBlack;
+}
+
+void TNullWindowSystem::ChangeButtonFace(TColor Color) {
+  FButtonFace = Color;
+  if (FPeer) FPeer->ChangeSystemColors();
 }
 
 namespace {

@@ -25,7 +25,6 @@ class TNullFormPeer final : public TFormPeer {
   TNullFormPeer(TWindowForm& AForm, TWindowUnits AUnits, double ARatio,
                 std::optional<TRect> AWorkArea, TRect AFrame);
 
-  TWindowUnits Units() const override { return FUnits; }
   void Show() override;
   void ApplyBounds() override;
   void ApplySettings() override { ++FSettingsApplied; }
@@ -45,6 +44,7 @@ class TNullFormPeer final : public TFormPeer {
   // Repaints the whole client area, as when the window is uncovered.
   void Expose();
   void Close();
+  void ChangeSystemColors();
   // Whether the window keeps what it was shown, as a page's canvas does: it then asks for no
   // area of its own when the form invalidated one, and is shown what changed.
   void SetKeepsPixels(bool Value) { FKeepsPixels = Value; }
@@ -96,18 +96,21 @@ class TNullWindowSystem final : public TWindowSystem {
                              std::optional<TRect> AWorkArea = std::nullopt, TRect AFrame = {})
       : FUnits(AUnits), FRatio(ARatio), FWorkArea(AWorkArea), FFrame(AFrame) {}
 
+  TWindowUnits Units() const override { return FUnits; }
   void Initialize() override {}
   std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override;
   int Run(TWindowForm&) override { return FEnded ? *FEnded : 0; }
   void EndLoop(int Status) override { FEnded = Status; }
   TColor SystemColor(TColor Color) const override;
+  // The system's button face changes, and its windows are told.
+  void ChangeButtonFace(TColor Color);
 
   // The window made last, or null.
   TNullFormPeer* Peer() const { return FPeer; }
   // The status the loop was ended with, if something ended it.
   std::optional<int> Ended() const { return FEnded; }
 
-  // The face colour this window system gives clBtnFace.
+  // The face colour this window system gives clBtnFace, until it is changed.
   static constexpr TColor ButtonFace = static_cast<TColor>(0xD4D0C8);
 
  private:
@@ -117,6 +120,7 @@ class TNullWindowSystem final : public TWindowSystem {
   TRect FFrame;
   TNullFormPeer* FPeer = nullptr;
   std::optional<int> FEnded;
+  TColor FButtonFace = ButtonFace;
 };
 
 // Plays a press script on the window with the image's top-left pixel at ImageOrigin of the
