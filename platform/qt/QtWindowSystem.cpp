@@ -84,7 +84,7 @@ class TQtWindowSystem final : public TWindowSystem {
  public:
   ~TQtWindowSystem() override {
     // The forms' windows are gone by now; the application object would go next.
-#ifndef RASTERLINE_WAYLAND_FULL_TEARDOWN
+#ifdef RASTERLINE_WAYLAND_QUICK_EXIT
     if (FOwnedApplication && FEnded && QGuiApplication::platformName().startsWith("wayland"))
       EndProcessNow(*FEnded);
 #endif
