@@ -35,12 +35,12 @@ TRect ToTRect(const QRect& Rect) {
 // Shows the form's device pixels on a widget, whose painter counts in logical pixels.
 class TQtPainter final : public TWindowPainter {
  public:
-  explicit TQtPainter(QWidget* Widget) : FPainter(Widget), FRatio(Widget->devicePixelRatioF()) {}
+  explicit TQtPainter(QWidget* Widget)
+      : FPainter(Widget), FRatio(FPainter.deviceTransform().m11()) {}
 
-  // The picture's own memory, with no copy: an image made on read-only memory would copy it
-  // when given its ratio, and Qt only reads it here. Drawn whole at the origin at the widget's
-  // ratio, with a new painter's smooth transformation off, each of its pixels lands on one device
-  // pixel; Qt clips it to the region it repaints.
+  // The picture's own memory, not copied as an image on read-only memory would be once given a
+  // ratio. Drawn whole at the origin at the painter's own scale, smooth transformation off, each
+  // pixel lands on one device pixel; Qt clips it to the region it repaints.
   void ShowPixels(const TDevicePicture& Picture, const TRect&) override {
     QImage pixels(reinterpret_cast<uchar*>(const_cast<std::uint32_t*>(Picture.Pixels)),
                   Picture.Width, Picture.Height, qsizetype{Picture.Width} * 4,
@@ -75,9 +75,13 @@ void TQtFormWindow::Invalidate(const TRect& Area) {
   update(Area.Left, Area.Top, static_cast<int>(Area.Width()), static_cast<int>(Area.Height()));
 }
 
+// The window's ratio, or before it exists its screen's, is the one Qt divides positions by; a
+// widget's own is rounded to 1/65536 in Qt 6.4, which moves a press at 1.2 into the pixel before.
 void TQtFormWindow::ReportScreen() {
-  FForm.DeviceRatioChanged(devicePixelRatioF());
-  if (const QScreen* where = screen()) FForm.WorkAreaChanged(ToTRect(where->availableGeometry()));
+  const QScreen* where = screen();
+  FForm.DeviceRatioChanged(windowHandle() ? windowHandle()->devicePixelRatio()
+                                          : where->devicePixelRatio());
+  FForm.WorkAreaChanged(ToTRect(where->availableGeometry()));
 }
 
 // A window manager tells the frame only once it has framed the window, and Qt sends no event
