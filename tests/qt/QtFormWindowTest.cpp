@@ -57,6 +57,14 @@ class QtFormWindowTest : public testing::Test {
 
   TCellSet Marked() const { return MarkedCells(*Raster); }
 
+  // Runs the program's loop; one that the program does not end is ended after a while with a
+  // status no case expects, so that a failure cannot hang the suite.
+  void RunLoop() {
+    QTimer::singleShot(30000, Widget, [] { QApplication::exit(StuckStatus); });
+    App.Run();
+  }
+  static constexpr int StuckStatus = 99;
+
   // What the window shows, every device pixel of it, read from its own painting.
   QImage Shown() const { return Widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
@@ -196,7 +204,7 @@ TEST_F(QtFormWindowTest, OnADenserScreenTheImageIsShownAndPressedAtItsRatio) {
 
 TEST_F(QtFormWindowTest, ClosingTheWindowEndsTheLoop) {
   QTimer::singleShot(0, Widget, [this] { Widget->close(); });
-  App.Run();
+  RunLoop();
   EXPECT_EQ(App.ExitCode(), 0);
   EXPECT_FALSE(App.Failed());
 }
@@ -215,7 +223,7 @@ TEST_F(QtFormWindowTest, AHandlerThatThrowsEndsTheLoopWithAFailure) {
     Click(Qt::LeftButton, {75, 475});
   });
   testing::internal::CaptureStderr();
-  App.Run();
+  RunLoop();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "rasterline: the handler failed\n");
   EXPECT_EQ(presses, 1);
   EXPECT_EQ(App.ExitCode(), EXIT_FAILURE);
