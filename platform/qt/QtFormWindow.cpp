@@ -4,137 +4,121 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRect>
+#include <QScreen>
 #include <QWindow>
-
-#include "platform/Graphics.h"
-#include "platform/qt/QtTranslate.h"
+#include <optional>
 
 namespace {
 
-QRect ToQRect(const TRect& Rect) {
-  return {Rect.Left, Rect.Top, static_cast<int>(Rect.Width()), static_cast<int>(Rect.Height())};
+std::optional<TMouseButton> ToMouseButton(Qt::MouseButton Button) {
+  if (Button == Qt::LeftButton) return mbLeft;
+  if (Button == Qt::RightButton) return mbRight;
+  if (Button == Qt::MiddleButton) return mbMiddle;
+  return std::nullopt;
 }
 
-// Paints with a widget's painter in logical pixels. Smooth transformation stays off, so at any
-// device pixel ratio each pixel of a bitmap is a block of whole device pixels.
+TShiftState ToShiftState(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons) {
+  TShiftState shift;
+  if (Modifiers & Qt::ShiftModifier) shift.Include(ssShift);
+  if (Modifiers & Qt::ControlModifier) shift.Include(ssCtrl);
+  if (Modifiers & Qt::AltModifier) shift.Include(ssAlt);
+  if (Buttons & Qt::LeftButton) shift.Include(ssLeft);
+  if (Buttons & Qt::RightButton) shift.Include(ssRight);
+  if (Buttons & Qt::MiddleButton) shift.Include(ssMiddle);
+  return shift;
+}
+
+TRect ToTRect(const QRect& Rect) {
+  return {Rect.left(), Rect.top(), Rect.left() + Rect.width(), Rect.top() + Rect.height()};
+}
+
+// Shows the form's device pixels on a widget, whose painter counts in logical pixels.
 class TQtPainter final : public TWindowPainter {
  public:
-  explicit TQtPainter(QPainter& APainter) : FPainter(APainter) {}
+  explicit TQtPainter(QWidget* Widget)
+      : FPainter(Widget), FRatio(FPainter.deviceTransform().m11()) {}
 
-  void FillRect(const TRect& Area, TColor Color) override {
-    FPainter.fillRect(ToQRect(Area), ToQColor(Color));
-  }
-
-  void DrawBitmap(const TBitmap& Bitmap, TPoint Origin, const TRect& Area) override {
-    // The bitmap's own memory, with no copy.
-    const QImage pixels(reinterpret_cast<const uchar*>(Bitmap.Bits()), Bitmap.Width(),
-                        Bitmap.Height(), qsizetype{Bitmap.Width()} * 4, QImage::Format_RGB32);
-    FPainter.setClipRect(ToQRect(Area));
-    FPainter.drawImage(QRect(Origin.X, Origin.Y, Bitmap.Width(), Bitmap.Height()), pixels);
-    FPainter.setClipping(false);
+  // The picture's own memory, not copied as an image on read-only memory would be once given a
+  // ratio. Drawn whole at the origin at the painter's own scale, smooth transformation off, each
+  // pixel lands on one device pixel; Qt clips it to the region it repaints.
+  void ShowPixels(const TDevicePicture& Picture, const TRect&) override {
+    QImage pixels(reinterpret_cast<uchar*>(const_cast<std::uint32_t*>(Picture.Pixels)),
+                  Picture.Width, Picture.Height, qsizetype{Picture.Width} * 4,
+                  QImage::Format_RGB32);
+    pixels.setDevicePixelRatio(FRatio);
+    FPainter.drawImage(QPointF(0, 0), pixels);
   }
 
  private:
-  QPainter& FPainter;
+  QPainter FPainter;
+  qreal FRatio;
 };
-
-// Where the pointer is in logical pixels of the client area, unrounded. A widget's own position
-// has already been rounded to whole logical pixels, which at a device pixel ratio above 1 moves
-// a press in the right or lower half of a logical pixel into the next one; the window's position
-// has not, and for this top-level widget the two share their origin. Flooring it then gives the
-// logical pixel under the pointer.
-QPointF ClientPosition(const QMouseEvent& Event) { return Event.scenePosition(); }
 
 }  // namespace
 
-TQtFormWindow::TQtFormWindow(TWindowForm& AForm) : FForm(AForm) {
-  // Every pixel is painted below, so Qt need not clear the background first.
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  ApplySettings();
-}
-
 void TQtFormWindow::Show() {
-  PlaceWindow();
+  ReportScreen();
+  ApplyBounds();
   show();
-  FitToFrame();
-  ReportRatio();
 }
 
+// move() takes the frame's corner and resize() the client area's size, as the placement has them.
 void TQtFormWindow::ApplyBounds() {
-  if (isVisible()) PlaceWindow();
+  const TWindowPlacement placement = FForm.Placement();
+  move(placement.Outer.Left, placement.Outer.Top);
+  resize(placement.ClientWidth, placement.ClientHeight);
 }
 
 void TQtFormWindow::ApplySettings() { setWindowTitle(QString::fromStdString(FForm.Caption())); }
 
-void TQtFormWindow::Invalidate(const TRect& Area) { update(ToQRect(Area)); }
+void TQtFormWindow::Invalidate(const TRect& Area) {
+  update(Area.Left, Area.Top, static_cast<int>(Area.Width()), static_cast<int>(Area.Height()));
+}
 
-// Qt keeps every pointer event on the window by an implicit grab for as long as any button is
-// down, which covers the capture. A grab of its own would outlive a release that never came
-// and keep the whole screen's pointer, so there is nothing to do here.
-void TQtFormWindow::SetCapture() {}
+// The window's ratio, or before it exists its screen's, is the one Qt divides positions by; a
+// widget's own is rounded to 1/65536 in Qt 6.4, which moves a press at 1.2 into the pixel before.
+void TQtFormWindow::ReportScreen() {
+  const QScreen* where = screen();
+  FForm.DeviceRatioChanged(windowHandle() ? windowHandle()->devicePixelRatio()
+                                          : where->devicePixelRatio());
+  FForm.WorkAreaChanged(ToTRect(where->availableGeometry()));
+}
 
-void TQtFormWindow::ReleaseCapture() {}
-
-// The form's bounds are the outer ones. Until the window system reports the frame, the client
-// area takes the whole size; FitToFrame takes the frame off once it is known.
-void TQtFormWindow::PlaceWindow() {
-  const TRect bounds = FForm.BoundsRect();
-  move(bounds.Left, bounds.Top);
+// A window manager tells the frame only once it has framed the window, and Qt sends no event
+// of its own for it: it is looked at whenever the window moves, changes size or shows.
+void TQtFormWindow::ReportFrame() {
   const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  resize(static_cast<int>(bounds.Width()) - frame.left() - frame.right(),
-         static_cast<int>(bounds.Height()) - frame.top() - frame.bottom());
+  if (frame == FFrame) return;
+  FFrame = frame;
+  FForm.FrameChanged({frame.left(), frame.top(), frame.right(), frame.bottom()});
 }
-
-void TQtFormWindow::FitToFrame() {
-  if (FFrameFitted || !windowHandle() || windowHandle()->frameMargins().isNull()) return;
-  FFrameFitted = true;
-  PlaceWindow();
-}
-
-void TQtFormWindow::ReportRatio() { FForm.DeviceRatioChanged(devicePixelRatioF()); }
 
 bool TQtFormWindow::event(QEvent* Event) {
   const QEvent::Type type = Event->type();
-  // A window manager reports the frame only after it has framed the window.
-  if (!FFrameFitted && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
-    FitToFrame();
-  if (type == QEvent::ScreenChangeInternal) ReportRatio();
+  if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) ReportFrame();
+  if (type == QEvent::Resize) FForm.ClientResized(width(), height());
+  if (type == QEvent::ScreenChangeInternal) ReportScreen();
+  if (type == QEvent::Close) FForm.WindowClosed();
   // A hidden window gets no more pointer events, the release of a held button among them.
   if (type == QEvent::Hide) FForm.MouseCaptureLost();
   return QWidget::event(Event);
 }
 
 void TQtFormWindow::paintEvent(QPaintEvent* Event) {
-  QPainter painter(this);
-  TQtPainter qtPainter(painter);
-  const QRect area = Event->rect();
-  FForm.PaintClient(
-      qtPainter, {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()});
+  TQtPainter painter(this);
+  FForm.PaintClient(painter, ToTRect(Event->rect()));
 }
 
-void TQtFormWindow::resizeEvent(QResizeEvent* Event) {
-  FForm.ClientResized(width(), height());
-  QWidget::resizeEvent(Event);
-}
-
-void TQtFormWindow::Press(QMouseEvent* Event, bool Double) {
+// The window's own position of the pointer, unrounded: the widget's has been rounded to whole
+// logical pixels, and for a top-level widget the two share their origin.
+void TQtFormWindow::Report(QMouseEvent* Event, bool Down, bool Double) {
   const std::optional<TMouseButton> button = ToMouseButton(Event->button());
   if (!button) return;
   TShiftState shift = ToShiftState(Event->modifiers(), Event->buttons());
   if (Double) shift.Include(ssDouble);
-  const QPointF at = ClientPosition(*Event);
-  FForm.MouseDown(*button, shift, Floor(at.x()), Floor(at.y()));
-}
-
-void TQtFormWindow::mousePressEvent(QMouseEvent* Event) { Press(Event, false); }
-
-void TQtFormWindow::mouseDoubleClickEvent(QMouseEvent* Event) { Press(Event, true); }
-
-void TQtFormWindow::mouseReleaseEvent(QMouseEvent* Event) {
-  const std::optional<TMouseButton> button = ToMouseButton(Event->button());
-  if (!button) return;
-  const QPointF at = ClientPosition(*Event);
-  FForm.MouseUp(*button, ToShiftState(Event->modifiers(), Event->buttons()), Floor(at.x()),
-                Floor(at.y()));
+  const QPointF at = Event->scenePosition();
+  if (Down)
+    FForm.MouseDown(*button, shift, at.x(), at.y());
+  else
+    FForm.MouseUp(*button, shift, at.x(), at.y());
 }

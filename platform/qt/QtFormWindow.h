@@ -1,36 +1,42 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 #include "platform/WindowSystem.h"
 
-// The top-level window of one form: shows what the form paints, applies its settings, and
-// reports presses, releases and its own size to it.
+// The top-level window of one form, in Qt's logical pixels: it shows the device pixels the form
+// composed, goes where the form places it, and reports to it what Qt tells of the window.
 class TQtFormWindow final : public QWidget, public TFormPeer {
  public:
-  explicit TQtFormWindow(TWindowForm& AForm);
+  explicit TQtFormWindow(TWindowForm& AForm) : FForm(AForm) {
+    // Every pixel is painted below, so Qt need not clear the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    ApplySettings();
+  }
 
+  TWindowUnits Units() const override { return TWindowUnits::Logical; }
   void Show() override;
   void ApplyBounds() override;
   void ApplySettings() override;
   void Invalidate(const TRect& Area) override;
-  void SetCapture() override;
-  void ReleaseCapture() override;
+  // Qt holds the pointer for the window by an implicit grab while any button is down, which is
+  // all the capture needs; a grab of its own would outlive a release that never came.
+  void SetCapture() override {}
+  void ReleaseCapture() override {}
 
  protected:
   bool event(QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
-  void resizeEvent(QResizeEvent* Event) override;
-  void mousePressEvent(QMouseEvent* Event) override;
-  void mouseDoubleClickEvent(QMouseEvent* Event) override;
-  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override { Report(Event, true, false); }
+  void mouseDoubleClickEvent(QMouseEvent* Event) override { Report(Event, true, true); }
+  void mouseReleaseEvent(QMouseEvent* Event) override { Report(Event, false, false); }
 
  private:
-  void Press(QMouseEvent* Event, bool Double);
-  void PlaceWindow();
-  void FitToFrame();
-  void ReportRatio();
+  void Report(QMouseEvent* Event, bool Down, bool Double);
+  void ReportScreen();
+  void ReportFrame();
 
   TWindowForm& FForm;
-  bool FFrameFitted = false;
+  QMargins FFrame;
 };

@@ -2,20 +2,20 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "platform/Graphics.h"
 #include "platform/WindowSystem.h"
 #include "platform/qt/QtFormWindow.h"
-#include "platform/qt/QtTranslate.h"
 
 #ifdef RASTERLINE_SANITIZE
 #include <sanitizer/lsan_interface.h>
@@ -32,13 +32,11 @@ std::string Environment(const char* Name) {
 }
 
 std::string DisplayDescription() {
-  const std::string x11 = Environment("DISPLAY"), wayland = Environment("WAYLAND_DISPLAY");
-  if (x11.empty() && wayland.empty()) return "no display is set (DISPLAY and WAYLAND_DISPLAY)";
   std::string description;
-  if (!x11.empty()) description = "DISPLAY " + x11;
-  if (!wayland.empty())
-    description += (description.empty() ? "" : ", ") + ("WAYLAND_DISPLAY " + wayland);
-  return description;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const std::string value = Environment(name); !value.empty())
+      description += (description.empty() ? "" : ", ") + std::string(name) + " " + value;
+  return description.empty() ? "no display is set (DISPLAY and WAYLAND_DISPLAY)" : description;
 }
 
 // While the application object connects to the display Qt's messages are held back; a fatal
@@ -49,7 +47,6 @@ void StartupMessageHandler(QtMsgType Type, const QMessageLogContext&, const QStr
   if (Type == QtFatalMsg) {
     std::fprintf(stderr, "rasterline: cannot open a window: the display does not answer (%s)\n",
                  DisplayDescription().c_str());
-    std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
   }
   if (HeldMessages) HeldMessages->emplace_back(Type, Message);
@@ -74,7 +71,7 @@ QIcon ProgramIcon() {
 // cancelled, when stop() comes before the thread was scheduled, and ~QWaylandDisplay then waits
 // for that thread, which is stuck in wl_display_read_events behind the dangling reader. The
 // program keeps nothing that needs saving, so skipping the teardown loses nothing.
-[[noreturn]] void EndProcessNow(int ExitCode) {
+[[noreturn, maybe_unused]] void EndProcessNow(int ExitCode) {
   std::fflush(nullptr);
 #ifdef RASTERLINE_SANITIZE
   // _Exit skips the exit-time leak check; a leak must still be reported and fail.
@@ -86,12 +83,10 @@ QIcon ProgramIcon() {
 class TQtWindowSystem final : public TWindowSystem {
  public:
   ~TQtWindowSystem() override {
-    SetSystemColorResolver(nullptr);
-    // The forms' windows are gone by now; the application object would go next. A build with
-    // RASTERLINE_WAYLAND_QUICK_EXIT off tears down in full, for counting the hangs it has.
-#ifndef RASTERLINE_WAYLAND_FULL_TEARDOWN
-    if (FOwnedApplication && FLoopEnded && QGuiApplication::platformName().startsWith("wayland"))
-      EndProcessNow(FExitCode);
+    // The forms' windows are gone by now; the application object would go next.
+#ifdef RASTERLINE_WAYLAND_QUICK_EXIT
+    if (FOwnedApplication && FEnded && QGuiApplication::platformName().startsWith("wayland"))
+      EndProcessNow(*FEnded);
 #endif
   }
 
@@ -114,17 +109,29 @@ class TQtWindowSystem final : public TWindowSystem {
     // with the entry to its icon.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(ProgramName));
     QApplication::setWindowIcon(ProgramIcon());
-    SetSystemColorResolver(&QtSystemColor);
+    // The library alone decides when the loop ends.
+    QApplication::setQuitOnLastWindowClosed(false);
   }
 
   std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override {
     return std::make_unique<TQtFormWindow>(Form);
   }
 
+  // Qt ignores an exit asked for before its loop runs, as when showing the window failed.
   int Run(TWindowForm&) override {
-    FExitCode = QApplication::exec();
-    FLoopEnded = true;
-    return FExitCode;
+    if (!FEnded) FEnded = QApplication::exec();
+    return *FEnded;
+  }
+
+  void EndLoop(int Status) override {
+    FEnded = Status;
+    QApplication::exit(Status);
+  }
+
+  TColor SystemColor(TColor Color) const override {
+    const QPalette::ColorRole role =
+        Color == clWindowText ? QPalette::WindowText : QPalette::Button;
+    return static_cast<TColor>(QApplication::palette().color(role).rgb() & 0xFFFFFFu);
   }
 
  private:
@@ -133,8 +140,7 @@ class TQtWindowSystem final : public TWindowSystem {
   static inline char* Arguments[] = {ProgramName, nullptr};
   static inline int ArgumentCount = 1;
   std::unique_ptr<QApplication> FOwnedApplication;
-  bool FLoopEnded = false;
-  int FExitCode = 0;
+  std::optional<int> FEnded;
 };
 
 }  // namespace

@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 struct TXSession {
   explicit TXSession(TQtXDriver::TOptions Options = {})
       : Driver(new TQtXDriver(RASTERLINE_BINARY, Options)),
-        Session(std::unique_ptr<TDriver>(Driver)) {}
+        Session(std::unique_ptr<TDriver>(Driver), Options.Working) {}
   TQtXDriver* Driver;
   TSession Session;
 };
@@ -101,6 +101,67 @@ TEST(HighDpi, AtFractionalDensitiesOnlyTheGridsColoursAndTheFaceAppear) {
     ExpectOnlyGridColoursAndFace(x.Session);
   }
 }
+
+// Densities whose arithmetic does not line up with the grid's, as 1.2 and 1.125 do not, and
+// those that do: on both sides of every border a press marks the cell shown under it, and every
+// device pixel of the client area is the image's or the face's, by the one rule.
+struct TDensity {
+  const char* Name;
+  TQtXDriver::TOptions Options;
+};
+
+void PrintTo(const TDensity& Density, std::ostream* Out) { *Out << Density.Name; }
+
+class AtADensity : public testing::TestWithParam<TDensity> {};
+
+TEST_P(AtADensity, PressesOnBothSidesOfCellBordersLand) {
+  SKIP_WITHOUT_XVFB();
+  TXSession x(GetParam().Options);
+  ExpectPressesOnBordersLand(x.Session);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Densities, AtADensity,
+    testing::Values(TDensity{"Scale1_2", {.Scale = 1.2, .Screen = {1600, 1400}}},
+                    TDensity{"Scale1_25", {.Scale = 1.25, .Screen = {1600, 1400}}},
+                    TDensity{"Scale1_5", {.Scale = 1.5, .Screen = {1600, 1400}}},
+                    TDensity{"Scale1_75", {.Scale = 1.75, .Screen = {1600, 1400}}},
+                    TDensity{"XftDpi108", {.Screen = {1600, 1400}, .Dpi = 108}}),
+    [](const testing::TestParamInfo<TDensity>& p) { return p.param.Name; });
+
+// The ratio the program must work at, from the rule's words: the screen's, unless the whole
+// designed window cannot fit the screen at it even once moved (a bare server draws no frame),
+// then the largest at which it does.
+double WorkingRatio(double Ratio, TXTestDriver::TScreenSize Screen) {
+  return std::min({Ratio, static_cast<double>(Screen.Width) / DesignedFrame.Width,
+                   static_cast<double>(Screen.Height) / DesignedFrame.Height});
+}
+
+// Screens too small for the window where its form puts it: it moves into the screen, and where
+// it cannot fit even then, it works at a smaller ratio. Either way the whole window is on the
+// screen, and every cell of the bottom row takes a press.
+class OnASmallScreen : public testing::TestWithParam<TDensity> {};
+
+TEST_P(OnASmallScreen, TheWholeWindowIsOnTheScreenAndTheBottomRowTakesPresses) {
+  SKIP_WITHOUT_XVFB();
+  TQtXDriver::TOptions options = GetParam().Options;
+  options.Working = WorkingRatio(options.Scale, options.Screen);
+  TXSession x(options);
+  const TScreenRect frame = x.Driver->Frame().value_or(x.Driver->ClientArea());
+  EXPECT_GE(frame.X, 0);
+  EXPECT_GE(frame.Y, 0);
+  EXPECT_LE(frame.X + frame.Width, options.Screen.Width);
+  EXPECT_LE(frame.Y + frame.Height, options.Screen.Height);
+  for (int column = 0; column < 50; ++column) x.Session.Click(column * 10 + 5, 495, Left);
+  EXPECT_TRUE(ShowsPicture(x.Session, Row(0, 49, 0), 10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, OnASmallScreen,
+    testing::Values(TDensity{"Scale1_75On1920x1080", {.Scale = 1.75, .Screen = {1920, 1080}}},
+                    TDensity{"Scale1_25On1366x768", {.Scale = 1.25, .Screen = {1366, 768}}},
+                    TDensity{"Scale2On1280x1024", {.Scale = 2, .Screen = {1280, 1024}}}),
+    [](const testing::TestParamInfo<TDensity>& p) { return p.param.Name; });
 
 TEST(NoDisplay, SaysSoInOneLineAndFails) {
   struct TCase {

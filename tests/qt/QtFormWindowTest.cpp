@@ -1,19 +1,27 @@
 // The window backend on Qt's offscreen platform, driven through QWindow events so that Qt's
-// own grab, routing and double-click detection run as they do on a screen.
+// own grab, routing and double-click detection run as they do on a screen. The platform has two
+// screens (screens.json): the first at a device ratio of 1, where the window opens, and a second
+// at 1.25.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <set>
+#include <cstdlib>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "app/Unit1.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "tests/harness/Picture.h"
 #include "tests/support/Cells.h"
+#include "tests/support/GridPicture.h"
 
 namespace {
 
@@ -23,6 +31,7 @@ const QPoint ImageOrigin(16, 16);
 class QtFormWindowTest : public testing::Test {
  protected:
   void SetUp() override {
+    App.SetTitle("rasterline");
     App.SetWindowSystem(CreateQtWindowSystem());
     App.Initialize();
     App.CreateForm(Form1);
@@ -48,19 +57,31 @@ class QtFormWindowTest : public testing::Test {
 
   TCellSet Marked() const { return MarkedCells(*Raster); }
 
-  // What the window shows, read from its own painting.
+  // Runs the program's loop; one that the program does not end is ended after a while with a
+  // status no case expects, so that a failure cannot hang the suite.
+  void RunLoop() {
+    QTimer::singleShot(30000, Widget, [] { QApplication::exit(StuckStatus); });
+    App.Run();
+  }
+  static constexpr int StuckStatus = 99;
+
+  // What the window shows, every device pixel of it, read from its own painting.
   QImage Shown() const { return Widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-  // Checks that the window shows exactly the picture the grid paints for the marked cells.
-  void ExpectShowsTheGrid() const {
-    TBitmap expected(ImageSize, ImageSize);
-    Raster->Draw(expected.Canvas());
+  // How many device pixels of the image differ from the grid's picture of these cells at the
+  // window's device ratio.
+  int WrongImagePixels(const TCellSet& Cells) const {
+    const double ratio = Widget->devicePixelRatioF();
+    const TRgbImage expected = ExpectedAtRatio(GridPicture(Cells), ratio);
     const QImage shown = Shown();
+    const int left = DeviceEdge(ImageOrigin.x(), ratio), top = DeviceEdge(ImageOrigin.y(), ratio);
     int wrong = 0;
-    for (int y = 0; y < ImageSize; ++y)
-      for (int x = 0; x < ImageSize; ++x)
-        if ((shown.pixel(ImageOrigin + QPoint(x, y)) & 0xFFFFFFu) != expected.Pixel(x, y)) ++wrong;
-    EXPECT_EQ(wrong, 0);
+    for (int y = 0; y < expected.Height; ++y)
+      for (int x = 0; x < expected.Width; ++x)
+        if (!shown.valid(left + x, top + y) ||
+            (shown.pixel(left + x, top + y) & 0xFFFFFFu) != expected.At(x, y))
+          ++wrong;
+    return wrong;
   }
 
   TApplication App;
@@ -69,28 +90,34 @@ class QtFormWindowTest : public testing::Test {
 };
 
 TEST_F(QtFormWindowTest, OpensWhereAndAsTheFormSays) {
+  EXPECT_EQ(Widget->screen()->name(), "Plain");
+  EXPECT_EQ(Widget->devicePixelRatioF(), 1);
+  // The offscreen platform gives the window a frame of its own, which the window is fitted to.
+  EXPECT_EQ(Window->frameMargins(), QMargins(2, 2, 2, 2));
   EXPECT_EQ(Widget->frameGeometry(), QRect(192, 112, 535, 559));
   EXPECT_EQ(Widget->windowTitle(), "Form1");
   const QImage shown = Shown();
   const QRgb face = QApplication::palette().color(QPalette::Button).rgb();
+  EXPECT_EQ(shown.size(), QSize(531, 555));
   EXPECT_EQ(shown.pixel(15, 15), face);
   EXPECT_EQ(shown.pixel(516, 516), face);
   EXPECT_EQ(shown.pixel(5, 300), face);
-  EXPECT_EQ(shown.pixel(16, 16), qRgb(0, 0, 0));
-  EXPECT_EQ(shown.pixel(515, 515), qRgb(0, 0, 0));
-  EXPECT_EQ(shown.pixel(17, 17), qRgb(255, 255, 255));
-  ExpectShowsTheGrid();
+  EXPECT_EQ(shown.pixel(530, 554), face);
+  EXPECT_EQ(WrongImagePixels({}), 0);
 }
 
 TEST_F(QtFormWindowTest, TheTypicalLineWithAnyButtonAndModifier) {
   Click(Qt::LeftButton, {25, 495});
   EXPECT_EQ(ClickCount, 1);
   Click(Qt::RightButton, {75, 475}, Qt::ShiftModifier | Qt::ControlModifier);
-  EXPECT_EQ(Marked(), (TCellSet{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}}));
+  const TCellSet line{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}};
+  EXPECT_EQ(Marked(), line);
   Click(Qt::MiddleButton, {495, 5}, Qt::AltModifier);
   EXPECT_EQ(ClickCount, 1);
-  EXPECT_TRUE(Marked().contains({49, 49}));
-  ExpectShowsTheGrid();
+  TCellSet shown = line;
+  shown.insert({49, 49});
+  EXPECT_EQ(Marked(), shown);
+  EXPECT_EQ(WrongImagePixels(shown), 0);
 }
 
 TEST_F(QtFormWindowTest, ADoubleClickIsTwoPresses) {
@@ -100,8 +127,9 @@ TEST_F(QtFormWindowTest, ADoubleClickIsTwoPresses) {
   Click(Qt::LeftButton, {5, 245});
   QTest::mouseDClick(Window, Qt::RightButton, {}, ImageOrigin + QPoint(45, 245));
   EXPECT_EQ(ClickCount, 1);
-  EXPECT_EQ(Marked(), (TCellSet{{25, 24}, {0, 25}, {1, 25}, {2, 25}, {3, 25}, {4, 25}}));
-  ExpectShowsTheGrid();
+  const TCellSet marked{{25, 24}, {0, 25}, {1, 25}, {2, 25}, {3, 25}, {4, 25}};
+  EXPECT_EQ(Marked(), marked);
+  EXPECT_EQ(WrongImagePixels(marked), 0);
 }
 
 TEST_F(QtFormWindowTest, TheLeftCaptureDeliversPressesOffTheWindow) {
@@ -112,7 +140,7 @@ TEST_F(QtFormWindowTest, TheLeftCaptureDeliversPressesOffTheWindow) {
   TCellSet row;
   for (std::int32_t x = 40; x <= 49; ++x) row.insert({x, 24});
   EXPECT_EQ(Marked(), row);
-  ExpectShowsTheGrid();
+  EXPECT_EQ(WrongImagePixels(row), 0);
 }
 
 TEST_F(QtFormWindowTest, PressesOffTheImageWithoutTheLeftCaptureAreDropped) {
@@ -152,11 +180,61 @@ TEST_F(QtFormWindowTest, ASmallerWindowCutsTheImageOffAndMovesNothing) {
   EXPECT_EQ(Marked(), (TCellSet{{0, 49}}));
 }
 
+// On a screen change the window tells the form its new ratio: the picture is composed again at
+// it, every device pixel by the one rule, and presses map by the same rule.
+TEST_F(QtFormWindowTest, OnADenserScreenTheImageIsShownAndPressedAtItsRatio) {
+  ASSERT_EQ(Widget->screen()->name(), "Plain");
+  QScreen* dense = nullptr;
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->name() == "Dense") dense = screen;
+  ASSERT_NE(dense, nullptr);
+  ASSERT_EQ(dense->devicePixelRatio(), 1.25);
+  Click(Qt::LeftButton, {25, 495});
+  Widget->setScreen(dense);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Widget->devicePixelRatioF() == 1.25; }));
+  QTest::qWait(1);
+  EXPECT_EQ(Form1->Geometry().Ratio(), 1.25);
+  // The window fits the work area there, so it stays where it was.
+  EXPECT_EQ(Widget->frameGeometry(), QRect(192, 112, 535, 559));
+  Click(Qt::RightButton, {75, 475});
+  const TCellSet line{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}};
+  EXPECT_EQ(Marked(), line);
+  EXPECT_EQ(WrongImagePixels(line), 0);
+}
+
+TEST_F(QtFormWindowTest, ClosingTheWindowEndsTheLoop) {
+  QTimer::singleShot(0, Widget, [this] { Widget->close(); });
+  RunLoop();
+  EXPECT_EQ(App.ExitCode(), 0);
+  EXPECT_FALSE(App.Failed());
+}
+
+// What a handler throws never reaches Qt's event loop: it is told once, the loop ends with a
+// failure, and nothing more is handled.
+TEST_F(QtFormWindowTest, AHandlerThatThrowsEndsTheLoopWithAFailure) {
+  int presses = 0;
+  Form1->Image1->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, std::int32_t,
+                                   std::int32_t) {
+    ++presses;
+    throw std::runtime_error("the handler failed");
+  };
+  QTimer::singleShot(0, Widget, [this] {
+    Click(Qt::LeftButton, {25, 495});
+    Click(Qt::LeftButton, {75, 475});
+  });
+  testing::internal::CaptureStderr();
+  RunLoop();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "rasterline: the handler failed\n");
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(App.ExitCode(), EXIT_FAILURE);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" RASTERLINE_QT_SCREENS);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

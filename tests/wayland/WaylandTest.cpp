@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/harness/Cases.h"
 #include "tests/harness/Constants.h"
@@ -77,12 +79,41 @@ TEST(Scale, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel) {
   SKIP_WITHOUT_SWAY();
   TSession session(Wayland({.ExtraConfig = ScaleTwo}));
   ASSERT_EQ(session.Ratio(), 2);
-  ASSERT_EQ(session.ScreenPoint(9, 9).X - session.ImageArea().X, 19);
-  session.Click(9, 9, Left);
-  session.Click(10, 10, Left);
+  for (const auto& [x, y] : {std::pair{9, 9}, std::pair{10, 10}}) {
+    const TScreenRect block = session.ImagePixel(x, y);
+    ASSERT_EQ(block.Width, 2);
+    session.Driver().MoveTo({block.X + 1, block.Y + 1});
+    session.Driver().Button(Left, true);
+    session.Driver().Button(Left, false);
+  }
   const std::vector<std::uint32_t> picture = GridPicture({{0, 49}, {1, 48}});
   EXPECT_TRUE(ShowsPicture(session, picture, 10s));
 }
+
+// Presses on both sides of cell borders at a whole output scale and at 1.5. Sway 1.7 has no
+// fractional scale for a client: at 1.5 the program draws at scale 2 and sway shrinks the
+// picture. On a mode whose size divided by the scale is whole, as 1920 x 1536 is at 1.5, every
+// device pixel still shows what the harness's rule puts there, and each is compared.
+struct TOutput {
+  const char* Name;
+  const char* Config;
+};
+
+void PrintTo(const TOutput& Output, std::ostream* Out) { *Out << Output.Name; }
+
+class AtAnOutputScale : public testing::TestWithParam<TOutput> {};
+
+TEST_P(AtAnOutputScale, PressesOnBothSidesOfCellBordersLand) {
+  SKIP_WITHOUT_SWAY();
+  TSession session(Wayland({.ExtraConfig = GetParam().Config}));
+  ExpectPressesOnBordersLand(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, AtAnOutputScale,
+                         testing::Values(TOutput{"Scale2", ScaleTwo},
+                                         TOutput{"Scale1_5",
+                                                 "output HEADLESS-1 mode 1920x1536 scale 1.5"}),
+                         [](const testing::TestParamInfo<TOutput>& p) { return p.param.Name; });
 
 // Closing the window through the compositor ends the program by itself, with success, and
 // under the sanitizers with no error and no leak.

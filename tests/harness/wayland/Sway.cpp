@@ -127,9 +127,13 @@ void TSway::StartSway(const std::string& ExtraConfig) {
       if (outputs.Succeeded()) {
         for (const nlohmann::json& output : nlohmann::json::parse(outputs.Output)) {
           if (output.value("active", false)) {
-            const double scale = output.at("scale").get<double>();
-            FScale = static_cast<int>(scale);
-            if (FScale != scale) throw std::runtime_error("only whole output scales are read");
+            FScale = output.at("scale").get<double>();
+            const nlohmann::json& mode = output.at("current_mode");
+            const auto whole = [&](const char* Length) {
+              const double logical = mode.at(Length).get<int>() / FScale;
+              return logical == std::floor(logical);
+            };
+            FWholeLogicalSize = whole("width") && whole("height");
             return;
           }
         }

@@ -41,8 +41,10 @@ class TSway {
   const std::string& WaylandSocket() const { return FWaylandSocket; }
   // A 0700 runtime folder owned by the caller, for the clients it starts.
   const std::string& ClientRuntimeFolder() const { return FClientFolder; }
-  // Device pixels per logical pixel of the output.
-  int Scale() const { return FScale; }
+  // Device pixels per logical pixel of the output: whole, or a fraction such as 1.5.
+  double Scale() const { return FScale; }
+  // Whether the output's size in device pixels divided by its scale is whole, across and down.
+  bool WholeLogicalSize() const { return FWholeLogicalSize; }
 
   // swaymsg with these arguments, against this sway.
   TCommandResult Message(const std::vector<std::string>& Arguments);
@@ -65,7 +67,8 @@ class TSway {
   std::string FCompositorFolder, FClientFolder, FWaylandSocket, FIpcSocket;
   // Empty when the compositor runs as the caller; otherwise the command that drops to nobody.
   std::vector<std::string> FDropPrivileges;
-  int FScale = 1;
+  double FScale = 1;
+  bool FWholeLogicalSize = true;
   std::unique_ptr<TProcess> FSway, FVnc;
   std::unique_ptr<TRfbInput> FInput;
 };

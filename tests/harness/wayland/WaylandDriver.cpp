@@ -2,11 +2,13 @@
 
 #include <X11/Xlib.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
 #include "tests/harness/Constants.h"
+#include "tests/harness/Picture.h"
 
 namespace {
 
@@ -44,14 +46,19 @@ void TWaylandDriver::Start() {
   FWindow = *window;
 }
 
+// The device pixels that a logical box covers, by the harness's own rule; at a fractional scale
+// the last column and row may be only partly the box's.
 TScreenRect TWaylandDriver::Device(const TBox& Logical) const {
-  const int scale = FSway->Scale();
-  return {Logical.X * scale, Logical.Y * scale, Logical.Width * scale, Logical.Height * scale};
+  const double scale = FSway->Scale();
+  const int left = DeviceEdge(Logical.X, scale), top = DeviceEdge(Logical.Y, scale);
+  return {left, top, DeviceEdge(Logical.X + Logical.Width, scale) - left,
+          DeviceEdge(Logical.Y + Logical.Height, scale) - top};
 }
 
 std::optional<TScreenPoint> TWaylandDriver::ImageOrigin() {
-  const int scale = FSway->Scale();
-  return TScreenPoint{(FWindow.X + ImageLeft) * scale, (FWindow.Y + ImageTop) * scale};
+  const double scale = FSway->Scale();
+  return TScreenPoint{DeviceEdge(FWindow.X + ImageLeft, scale),
+                      DeviceEdge(FWindow.Y + ImageTop, scale)};
 }
 
 std::string TWaylandDriver::Title() { return FSway->FindWindow(Caption) ? Caption : ""; }
@@ -76,11 +83,28 @@ void TWaylandDriver::Key(const std::string& Name, bool Down) {
 TRgbImage TWaylandDriver::Grab(const TScreenRect& Area) {
   const TScreenPoint pointer = FPointer;
   MoveTo(Park);
-  const int scale = FSway->Scale();
-  TRgbImage shot =
-      FSway->Shot({Area.X / scale, Area.Y / scale, Area.Width / scale, Area.Height / scale});
+  // grim copies the output's device pixels as they are only from a logical box whose corner lies
+  // on a device pixel's corner, as every logical corner does at a whole scale; at 1.5 every other
+  // one. The box is widened to such a corner and the shot cut back to the area.
+  const double scale = FSway->Scale();
+  const auto corner = [&](int Device) {
+    int logical = static_cast<int>(std::floor(Device / scale));
+    while (logical > 0 && DeviceEdge(logical, scale) != logical * scale) --logical;
+    return logical;
+  };
+  const int left = corner(Area.X), top = corner(Area.Y);
+  const int right = static_cast<int>(std::ceil((Area.X + Area.Width) / scale));
+  const int bottom = static_cast<int>(std::ceil((Area.Y + Area.Height) / scale));
+  const TRgbImage shot = FSway->Shot({left, top, right - left, bottom - top});
   MoveTo(pointer);
-  return shot;
+  const int dx = Area.X - DeviceEdge(left, scale), dy = Area.Y - DeviceEdge(top, scale);
+  if (dx + Area.Width > shot.Width || dy + Area.Height > shot.Height)
+    throw std::runtime_error("grim's shot is smaller than the area asked for");
+  TRgbImage cut{Area.Width, Area.Height, {}};
+  cut.Pixels.reserve(static_cast<std::size_t>(Area.Width) * static_cast<std::size_t>(Area.Height));
+  for (int y = 0; y < Area.Height; ++y)
+    for (int x = 0; x < Area.Width; ++x) cut.Pixels.push_back(shot.At(dx + x, dy + y));
+  return cut;
 }
 
 bool TWaylandDriver::Close() {

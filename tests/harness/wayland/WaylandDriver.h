@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,12 @@ class TWaylandDriver final : public TDriver {
 
   void Start() override;
   double Ratio() const override { return FSway->Scale(); }
+  // At a fractional output scale sway has the program draw at scale 2 and shrinks the picture
+  // itself, to the device pixels the harness's rule gives only where the output's logical size
+  // is whole; elsewhere that size is rounded and what is read back is blended at the edges.
+  bool ExactPixels() const override {
+    return FSway->Scale() == std::floor(FSway->Scale()) || FSway->WholeLogicalSize();
+  }
   std::optional<TScreenPoint> ImageOrigin() override;
   TScreenRect ClientArea() override { return Device(FWindow); }
   // The window has no decorations: its content is all of it.

@@ -17,6 +17,7 @@ TQtXDriver::~TQtXDriver() {
 
 void TQtXDriver::Start() {
   StartServer(FOptions.Screen);
+  if (FOptions.Dpi) FClient->SetResources("Xft.dpi:\t" + std::to_string(FOptions.Dpi) + "\n");
   if (FOptions.Managed) {
     FManager = std::make_unique<TOpenbox>(FServer->Display(), *FClient);
     PaceLikeAPerson();
@@ -37,6 +38,7 @@ void TQtXDriver::Start() {
 
 std::optional<TScreenPoint> TQtXDriver::ImageOrigin() {
   const TScreenRect client = ClientArea();
-  return TScreenPoint{client.X + DeviceEdge(ImageLeft, FOptions.Scale),
-                      client.Y + DeviceEdge(ImageTop, FOptions.Scale)};
+  const double ratio = FOptions.Working.value_or(Ratio());
+  return TScreenPoint{client.X + DeviceEdge(ImageLeft, ratio),
+                      client.Y + DeviceEdge(ImageTop, ratio)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tests/harness/Process.h"
@@ -16,13 +17,20 @@ class TQtXDriver final : public TXTestDriver {
     TScreenSize Screen;
     // Under openbox rather than on the bare server.
     bool Managed = false;
+    // The server's Xft.dpi resource, which Qt takes for a device ratio of Dpi / 96; none when 0.
+    int Dpi = 0;
+    // The ratio the program works at where its window cannot fit the screen at the device
+    // ratio, as the suite works it out; the device ratio when none.
+    std::optional<double> Working = std::nullopt;
   };
 
   TQtXDriver(std::string Program, TOptions Options);
   ~TQtXDriver() override;
 
   void Start() override;
-  double Ratio() const override { return FOptions.Scale; }
+  double Ratio() const override {
+    return FOptions.Scale * (FOptions.Dpi ? FOptions.Dpi / 96.0 : 1);
+  }
   std::optional<TScreenPoint> ImageOrigin() override;
   TScreenRect ClientArea() override { return FClient->Geometry(FWindow); }
   TProcess* Program() override { return FProgram.get(); }

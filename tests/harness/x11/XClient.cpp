@@ -237,6 +237,13 @@ std::pair<std::string, std::string> TXClient::Class(Window W) {
   return names;
 }
 
+void TXClient::SetResources(const std::string& Resources) {
+  XChangeProperty(FDisplay, DefaultRootWindow(FDisplay), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(Resources.data()),
+                  static_cast<int>(Resources.size()));
+  Sync();
+}
+
 TRgbImage TXClient::Grab(const TScreenRect& Area) {
   XImage* image = XGetImage(FDisplay, DefaultRootWindow(FDisplay), Area.X, Area.Y,
                             static_cast<unsigned>(Area.Width), static_cast<unsigned>(Area.Height),

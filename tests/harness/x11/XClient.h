@@ -64,6 +64,10 @@ class TXClient {
   // WM_CLASS: the instance name and the class name.
   std::pair<std::string, std::string> Class(Window W);
 
+  // Sets the server's resource database, the root window's RESOURCE_MANAGER, as xrdb does:
+  // lines such as "Xft.dpi:\t108", which clients read when they connect.
+  void SetResources(const std::string& Resources);
+
   // The screen's pixels in a rectangle.
   TRgbImage Grab(const TScreenRect& Area);
 
