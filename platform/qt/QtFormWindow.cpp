@@ -99,6 +99,8 @@ bool TQtFormWindow::event(QEvent* Event) {
   if (type == QEvent::Resize) FForm.ClientResized(width(), height());
   if (type == QEvent::ScreenChangeInternal) ReportScreen();
   if (type == QEvent::Close) FForm.WindowClosed();
+  if (type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange)
+    FForm.SystemColorsChanged();
   // A hidden window gets no more pointer events, the release of a held button among them.
   if (type == QEvent::Hide) FForm.MouseCaptureLost();
   return QWidget::event(Event);

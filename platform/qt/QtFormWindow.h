@@ -15,7 +15,6 @@ class TQtFormWindow final : public QWidget, public TFormPeer {
     ApplySettings();
   }
 
-  TWindowUnits Units() const override { return TWindowUnits::Logical; }
   void Show() override;
   void ApplyBounds() override;
   void ApplySettings() override;

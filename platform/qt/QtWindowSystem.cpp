@@ -90,6 +90,8 @@ class TQtWindowSystem final : public TWindowSystem {
 #endif
   }
 
+  TWindowUnits Units() const override { return TWindowUnits::Logical; }
+
   void Initialize() override {
     if (!QApplication::instance()) {
       // A platform named outright is Qt's to open; otherwise there must be a display to try.
