@@ -30,7 +30,8 @@ double WorkingRatio(const TRect& Bounds, const TScreenFacts& Screen) {
   double fit = ratio;
   const auto limit = [&](std::int64_t Room, std::int32_t Outer, std::int32_t Frame) {
     const double client = DesignedClient(Outer, Frame, Screen);
-    if (client > 0 && Room > Frame) fit = std::min(fit, (Room - Frame) * Screen.UnitRatio / client);
+    if (client > 0 && Room > Frame)
+      fit = std::min(fit, static_cast<double>(Room - Frame) * Screen.UnitRatio / client);
   };
   limit(Screen.WorkArea->Width(), static_cast<std::int32_t>(Bounds.Width()),
         Screen.Frame.Left + Screen.Frame.Right);

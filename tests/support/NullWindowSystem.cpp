@@ -15,7 +15,8 @@ class TRecordingPainter final : public TWindowPainter {
 
   void ShowPixels(const TDevicePicture& Picture, const TRect& Area) override {
     FCalls.push_back({Area, Picture.Pixels});
-    const std::int32_t height = static_cast<std::int32_t>(FScreen.size() / FWidth);
+    const std::int32_t height =
+        static_cast<std::int32_t>(FScreen.size() / static_cast<std::size_t>(FWidth));
     for (std::int32_t y = std::max(Area.Top, 0);
          y < std::min({Area.Bottom, Picture.Height, height}); ++y)
       for (std::int32_t x = std::max(Area.Left, 0);
