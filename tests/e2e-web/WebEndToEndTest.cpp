@@ -1,7 +1,8 @@
 // The site in real browsers, served from this machine: the shared checks through the Chromium
-// driver, and the cases only a page has; the shared scripts and the doubled density again in
-// Firefox. Each case starts its own browser and its own server and stops them, so the cases
-// share nothing and run in parallel.
+// driver, and the cases only a page has; the shared scripts, the doubled density and two screens
+// again in Firefox. The page works at the ratio its driver works out from the fit's words, the
+// expected pictures follow the harness's rule at it. Each case starts its own browser and its
+// own server and stops them, so the cases share nothing and run in parallel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -502,8 +503,8 @@ TEST(ChromiumPhone, APinchZoomsInAndTapsThenLandOnTheCellsUnderThem) {
 }
 
 // When the program fails, here because its memory cannot grow for the larger picture a new
-// screen needs, the library's rule holds on a page too: it says what failed, and the page says
-// the program stopped and shows no window any more. Presses after it do nothing.
+// screen needs, the library's rule holds on a page too: the program says what failed, and the
+// page shows that in place of the window and forwards nothing more.
 TEST(ChromiumFailure, WhenTheProgramFailsThePageSaysItStopped) {
   TChromiumSession c;
   c.Driver->Evaluate(
@@ -514,8 +515,11 @@ TEST(ChromiumFailure, WhenTheProgramFailsThePageSaysItStopped) {
       10s));
   EXPECT_EQ(c.Driver->Evaluate("document.querySelector('canvas') === null"), true);
   EXPECT_EQ(c.Driver->Evaluate("document.body.textContent"), "rasterline: std::bad_alloc");
+  // Nothing listens any more, and nothing the page does throws.
   c.Page().Click(100, 100);
+  c.Page().SetDeviceMetrics(800, 600, 1);
   EXPECT_EQ(c.Driver->Evaluate("document.body.textContent"), "rasterline: std::bad_alloc");
+  EXPECT_EQ(c.Driver->Log().find("uncaught"), std::string::npos) << c.Driver->Log();
 }
 
 // Storms of presses as fast as the browser takes them: each counts once, and the page's memory,
@@ -572,12 +576,12 @@ TEST(FirefoxRatio, AtTwiceTheDensityEachCellIsACrispBlockAndPressesLand) {
 }
 
 // The screens as far as WebDriver BiDi sets them: a viewport and its device pixel ratio, but no
-// phone's layout, no page zoom, and here no frame. Taps are touches of BiDi's touch pointer.
+// phone's layout, no page zoom, and here no frame; taps are touches of BiDi's touch pointer. A
+// phone whose height decides the fit and a window smaller than the form stand for the rest,
+// which Chromium covers, as Firefox is slow to take shots of a phone's three device pixels a
+// CSS pixel.
 const TScreenCase FirefoxScreenCases[] = {
     {"Landscape844x390", {.Width = 844, .Height = 390, .Ratio = 3, .Mobile = true}, 844, 390},
-    {"Landscape740x360", {.Width = 740, .Height = 360, .Ratio = 3, .Mobile = true}, 740, 360},
-    {"Tablet1024x768", {.Width = 1024, .Height = 768, .Ratio = 2, .Mobile = true}, 1024, 768},
-    {"Phone390x844", {.Width = 390, .Height = 844, .Ratio = 3, .Mobile = true}, 390, 844},
     {"Window600x400", {.Width = 600, .Height = 400}, 600, 400},
 };
 
