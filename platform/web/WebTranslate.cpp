@@ -4,40 +4,117 @@
 
 namespace {
 
-// How far a product of a logical position and a ratio may miss a whole number by rounding
-// alone: far below the smallest fraction that a device pixel ratio puts into a position.
-constexpr double Rounding = 1e-6;
+int Whole(double Value) { return static_cast<int>(Value); }
+
+// A pointer event's button number as the library's button; none for back, forward, an eraser.
+std::optional<TMouseButton> ToMouseButton(int Button) {
+  constexpr TMouseButton buttons[] = {mbLeft, mbMiddle, mbRight};
+  return Button >= 0 && Button < 3 ? std::optional(buttons[Button]) : std::nullopt;
+}
+
+// Each button's bit in a pointer event's buttons, by its number: the two orders differ.
+constexpr int ButtonBits[] = {1, 4, 2};
+
+// The modifier keys, and the buttons held of those ToMouseButton knows.
+TShiftState ShiftOf(const TPageRecord& Record) {
+  TShiftState shift;
+  const int buttons = Whole(Record["buttons"]);
+  if (Record["shiftKey"] == 1) shift.Include(ssShift);
+  if (Record["ctrlKey"] == 1) shift.Include(ssCtrl);
+  if (Record["altKey"] == 1) shift.Include(ssAlt);
+  if (buttons & 1) shift.Include(ssLeft);
+  if (buttons & 2) shift.Include(ssRight);
+  if (buttons & 4) shift.Include(ssMiddle);
+  return shift;
+}
 
 }  // namespace
 
-std::optional<TMouseButton> ToMouseButton(int Button) {
-  switch (Button) {
-    case 0:
-      return mbLeft;
-    case 1:
-      return mbMiddle;
-    case 2:
-      return mbRight;
+int TWebTranslate::Hear(const TPageRecord& Record) {
+  switch (Whole(Record["type"])) {
+    case PageWord("pointerdown"):
+    case PageWord("pointerup"):
+    case PageWord("pointermove"):
+    case PageWord("pointercancel"):
+      return PointerChanged(Record);
+    case PageWord("mousedown"):
+      // No text selection, no focus moving and no autoscroll on the middle button.
+      if (FHeld && (*FHeld)["button"] == Record["button"]) Deliver(Whole(Record["detail"]));
+      return PreventDefault;
+    case PageWord("contextmenu"):
+      return PreventDefault;
+    case PageWord("lostpointercapture"):
+      FForm.MouseCaptureLost();
+      return 0;
+    case PageWord("contextrestored"):
+      // The browser dropped the canvas's pixels, say to save memory while the page was hidden.
+      return PaintWhole;
+    case PageWord("measure"):
+      Measured(Record);
+      return PaintNow;
     default:
-      return std::nullopt;
+      return 0;
   }
 }
 
-TShiftState ToShiftState(int Buttons, bool Shift, bool Ctrl, bool Alt) {
-  TShiftState state;
-  if (Shift) state.Include(ssShift);
-  if (Ctrl) state.Include(ssCtrl);
-  if (Alt) state.Include(ssAlt);
-  if (Buttons & 1) state.Include(ssLeft);
-  if (Buttons & 2) state.Include(ssRight);
-  if (Buttons & 4) state.Include(ssMiddle);
-  return state;
+int TWebTranslate::PointerChanged(const TPageRecord& Record) {
+  const int type = Whole(Record["type"]), button = Whole(Record["button"]);
+  if (type == PageWord("pointermove") && button < 0) return 0;
+  Deliver(1);
+  if (Record["pointerType"] != PageWord("mouse")) return Tapped(Record);
+  const std::optional<TMouseButton> mouseButton = ToMouseButton(button);
+  if (!mouseButton || type == PageWord("pointercancel")) return 0;
+  if (type == PageWord("pointerdown") ||
+      (type == PageWord("pointermove") && (Whole(Record["buttons"]) & ButtonBits[button]))) {
+    FPointer = Whole(Record["pointerId"]);
+    FHeld = Record;
+    return AwaitClickCount;
+  }
+  FForm.MouseUp(*mouseButton, ShiftOf(Record), Record["clientX"], Record["clientY"]);
+  return 0;
 }
 
-bool IsDoubleClick(int Clicks) { return Clicks > 0 && Clicks % 2 == 0; }
-
-std::int32_t ToDevice(std::int32_t Logical, double Ratio) {
-  return Floor(std::ceil(Logical * Ratio - Rounding));
+int TWebTranslate::Tapped(const TPageRecord& Record) {
+  const int type = Whole(Record["type"]);
+  if (Record["isPrimary"] != 1) return 0;
+  if (type == PageWord("pointerdown")) {
+    FTouch = Record;
+    FPointer = Whole(Record["pointerId"]);
+    // No mouse events are made up after it, which would press a second time.
+    return PreventDefault;
+  }
+  if (type == PageWord("pointerup") && FTouch && (*FTouch)["pointerId"] == Record["pointerId"]) {
+    FForm.MouseDown(mbLeft, ShiftOf(*FTouch), (*FTouch)["clientX"], (*FTouch)["clientY"]);
+    FForm.MouseUp(mbLeft, ShiftOf(Record), Record["clientX"], Record["clientY"]);
+  }
+  if (type != PageWord("pointermove")) FTouch.reset();
+  return 0;
 }
 
-std::int32_t ToLogicalSize(double Css) { return Floor(std::ceil(Css - Rounding)); }
+void TWebTranslate::Measured(const TPageRecord& Record) {
+  const double ratio = Record["devicePixelRatio"];
+  const double width = Record["cssWidth"], height = Record["cssHeight"];
+  // The browser's count of the canvas's device pixels where it fits the ratio, as one told before
+  // the ratio changed, or under Chromium's device emulation, does not; else the form's own.
+  const auto device = [&](double Css, double Device) {
+    return Device > 0 && std::abs(Css * ratio - Device) < 1 ? Whole(Device) : 0;
+  };
+  FForm.DeviceRatioChanged(ratio);
+  // The viewport, in the whole CSS pixels the browser counts it in, is the work area; no frame.
+  FForm.WorkAreaChanged({0, 0, Whole(Record["viewportWidth"]), Whole(Record["viewportHeight"])});
+  FForm.FrameChanged({});
+  FForm.ClientResized(width, height, device(width, Record["deviceWidth"]),
+                      device(height, Record["deviceHeight"]));
+}
+
+void TWebTranslate::Deliver(int Clicks) {
+  if (!FHeld) return;
+  const TPageRecord press = *FHeld;
+  FHeld.reset();
+  TShiftState shift = ShiftOf(press);
+  // A third quick press starts a new pair, as the desktop's window systems count them, so the
+  // fourth is a double-click again.
+  if (Clicks > 0 && Clicks % 2 == 0) shift.Include(ssDouble);
+  FForm.MouseDown(*ToMouseButton(Whole(press["button"])), shift, press["clientX"],
+                  press["clientY"]);
+}

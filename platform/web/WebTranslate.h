@@ -1,31 +1,83 @@
 #pragma once
 
-#include <cstdint>
+#include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
-#include "platform/Types.h"
+#include "platform/WindowSystem.h"
 
-// One translation per kind of browser value that crosses into the component library. None of
-// them touches the page, so they can be checked without one.
+// One event as the page forwards it: a number for each field, in the order PageFields names
+// them, each read from the event's property of that name. A string is its index among
+// PageWords, a boolean 0 or 1, a property the event lacks -1. The page is given these lists when
+// the window is shown, so they are written only here. Besides the events, the page records a
+// measure of its canvas, in CSS and device pixels, and of its viewport.
+inline constexpr char PageFields[] =
+    "type pointerType isPrimary pointerId button buttons shiftKey ctrlKey altKey detail clientX "
+    "clientY cssWidth cssHeight deviceWidth deviceHeight devicePixelRatio viewportWidth "
+    "viewportHeight";
+// The events the page listens for, up to the measure, and the other strings a field holds.
+inline constexpr char PageWords[] =
+    "pointerdown pointerup pointermove pointercancel mousedown contextmenu lostpointercapture "
+    "contextrestored measure mouse pen touch";
 
-// A pointer event's button number (0 the main button, 1 the auxiliary, 2 the secondary), or
-// none for the others, such as back, forward and a pen's eraser.
-std::optional<TMouseButton> ToMouseButton(int Button);
+// Where a name lies among the names of List; a name not among them does not compile.
+consteval int NameIndex(std::string_view List, std::string_view Name) {
+  int index = 0;
+  for (std::size_t at = 0; at <= List.size(); ++index) {
+    const std::size_t end = std::min(List.find(' ', at), List.size());
+    if (List.substr(at, end - at) == Name) return index;
+    at = end + 1;
+  }
+  throw "no such name";
+}
 
-// The modifier keys and the buttons held, from a pointer event's flags and its buttons bits
-// (1 the main button, 2 the secondary, 4 the auxiliary).
-TShiftState ToShiftState(int Buttons, bool Shift, bool Ctrl, bool Alt);
+// A string of the page's, as the record holds it.
+consteval int PageWord(std::string_view Name) { return NameIndex(PageWords, Name); }
+inline constexpr int PageEventCount = PageWord("measure");
 
-// Whether a press is the second of a double-click, from the click count of its mousedown. A
-// third quick press starts a new pair, as the desktop's window systems count them, so the
-// fourth is a double-click again.
-bool IsDoubleClick(int Clicks);
+struct TPageRecord {
+  // A field, by its name.
+  struct TField {
+    consteval TField(const char* Name) : Index(NameIndex(PageFields, Name)) {}
+    int Index;
+  };
 
-// Logical pixels are CSS pixels. A logical edge maps to the first device pixel at or right of
-// it, so that every device pixel maps back by flooring its position to the logical pixel it
-// shows; a product that misses a whole number only by rounding counts as that number.
-std::int32_t ToDevice(std::int32_t Logical, double Ratio);
+  // One for each name of PageFields.
+  double Values[std::count(PageFields, PageFields + sizeof PageFields, ' ') + 1] = {};
+  double operator[](TField Field) const { return Values[Field.Index]; }
+  double& operator[](TField Field) { return Values[Field.Index]; }
+};
 
-// A CSS length, which may be fractional at some zoom levels, as the whole logical pixels that
-// cover it.
-std::int32_t ToLogicalSize(double Css);
+// The rules by which the page's events reach the form, here rather than in the page's module and
+// free of Emscripten, so that they are checked with no page. A mouse press waits for the click
+// count of the mousedown that follows it, or, should none come, for the next event or a moment. A
+// button pressed or let go while another is held comes as a pointermove, whose buttons bits
+// tell which of the two it was. A touch or a pen's tap is a press of the left button where it
+// touched, made when it lifts, for a touch that becomes a pinch is cancelled before that; other
+// fingers do nothing. The canvas lies at the viewport's top-left corner, so the events' client
+// positions are the client area's.
+class TWebTranslate {
+ public:
+  // What the page does after an event, as bits: prevents its default, calls ClickCountMissing
+  // after a moment, paints what is due at once, or every device pixel.
+  enum TReply : int { PreventDefault = 1, AwaitClickCount = 2, PaintNow = 4, PaintWhole = 8 };
+
+  explicit TWebTranslate(TWindowForm& AForm) : FForm(AForm) {}
+
+  int Hear(const TPageRecord& Record);
+  // No mousedown came for the press that waits for one.
+  void ClickCountMissing() { Deliver(1); }
+  // The pointer of the last press, which a capture is taken for.
+  int Pointer() const { return FPointer; }
+
+ private:
+  int PointerChanged(const TPageRecord& Record);
+  int Tapped(const TPageRecord& Record);
+  void Measured(const TPageRecord& Record);
+  void Deliver(int Clicks);
+
+  TWindowForm& FForm;
+  std::optional<TPageRecord> FHeld, FTouch;
+  int FPointer = -1;
+};

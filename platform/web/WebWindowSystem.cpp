@@ -1,46 +1,130 @@
 #include "platform/web/WebWindowSystem.h"
 
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
+#include <emscripten/html5.h>
 
+#include <cstdint>
 #include <memory>
 
-#include "platform/Graphics.h"
-#include "platform/web/WebFormWindow.h"
-#include "platform/web/WebPage.h"
+#include "platform/web/WebTranslate.h"
 
+// What the module asks of the page, whose half is WebPage.mjs, reached as Module.page; each
+// import passes its arguments on. The page forwards its events through the export WebEvent.
 namespace {
 
-// The browser's own system colours, read once when the window system starts.
-TColor ButtonFace = static_cast<TColor>(0xF0F0F0);
-TColor CanvasText = clBlack;
+// Puts the canvas on the page, and forwards each of the first Events events of Words, and a
+// measure of the canvas and the viewport when they change, as a record at Record.
+EM_JS(void, PageShow, (const double* Record, const char* Fields, const char* Words, int Events), {
+  Module.page.show(Record, UTF8ToString(Fields).split(' '), UTF8ToString(Words).split(' '), Events);
+});
+EM_JS(void, PageSetTitle, (const char* Text), { Module.page.setTitle(UTF8ToString(Text)); });
+// Shows the part Left, Top to Right, Bottom of the picture at Pixels, on a canvas of its size.
+EM_JS(void, PagePresent,
+      (const std::uint32_t* Pixels, std::int32_t Width, std::int32_t Height, std::int32_t Left,
+       std::int32_t Top, std::int32_t Right, std::int32_t Bottom),
+      { Module.page.present(Pixels, Width, Height, Left, Top, Right - Left, Bottom - Top); });
+EM_JS(void, PageSetCapture, (int Pointer), { Module.page.setCapture(Pointer); });
+EM_JS(void, PageReleaseCapture, (int Pointer), { Module.page.releaseCapture(Pointer); });
+// A CSS colour, such as the system colour ButtonFace, as 0xRRGGBB.
+EM_JS(std::uint32_t, PageColor, (const char* Name),
+      { return Module.page.color(UTF8ToString(Name)); });
+// Stops forwarding events, and says on the page that the program stopped, with what it printed.
+EM_JS(void, PageStop, (), { Module.page.stop(); });
 
-TColor WebSystemColor(TColor SystemColor) {
-  return SystemColor == clWindowText ? CanvasText : ButtonFace;
-}
+// The page as the window of one form: its canvas, covering the viewport, is the client area,
+// counted in CSS pixels, and keeps what it was shown. A page can neither place nor size its
+// browser window, so the form's bounds are not applied. A page shows one form.
+class TWebFormWindow final : public TFormPeer, public TWindowPainter {
+ public:
+  explicit TWebFormWindow(TWindowForm& AForm) : FForm(AForm), FTranslate(AForm) {
+    if (FOnPage) throw EWindowSystemError("a page shows one form, and it already shows one");
+    FOnPage = this;
+  }
+  ~TWebFormWindow() override { FOnPage = nullptr; }
+
+  TWindowUnits Units() const override { return TWindowUnits::Logical; }
+  TPixelOrder PixelOrder() const override { return TPixelOrder::Rgba; }
+  // The page measures the canvas once it is on it, and the first picture is shown then.
+  void Show() override {
+    if (FShown) return;
+    FShown = true;
+    ApplySettings();
+    PageShow(FRecord.Values, PageFields, PageWords, PageEventCount);
+  }
+  void ApplyBounds() override {}
+  void ApplySettings() override { PageSetTitle(FForm.Caption().c_str()); }
+  // What is due is painted before the browser next shows a frame.
+  void Invalidate(const TRect&) override {
+    if (!FShown || FFrameRequested) return;
+    FFrameRequested = true;
+    emscripten_request_animation_frame(&FrameDue, nullptr);
+  }
+  void SetCapture() override { PageSetCapture(FTranslate.Pointer()); }
+  void ReleaseCapture() override { PageReleaseCapture(FTranslate.Pointer()); }
+
+  void ShowPixels(const TDevicePicture& Picture, const TRect& Area) override {
+    PagePresent(Picture.Pixels, Picture.Width, Picture.Height, Area.Left, Area.Top, Area.Right,
+                Area.Bottom);
+  }
+  bool KeepsPixels() const override { return true; }
+
+  // The page wrote the record of an event: returns 1 where it must prevent the event's default.
+  static int Forwarded() {
+    if (!FOnPage) return 0;
+    const int reply = FOnPage->FTranslate.Hear(FOnPage->FRecord);
+    if (reply & TWebTranslate::AwaitClickCount) emscripten_set_timeout(&ClickCountDue, 0, nullptr);
+    // A measure paints at once, so that the browser shows no frame of the canvas without it.
+    if (reply & TWebTranslate::PaintWhole) FOnPage->Paint({0, 0, INT32_MAX, INT32_MAX});
+    if (reply & TWebTranslate::PaintNow) FOnPage->Paint({});
+    return reply & TWebTranslate::PreventDefault;
+  }
+
+ private:
+  void Paint(const TRect& Area) { FForm.PaintClient(*this, Area); }
+  static EM_BOOL FrameDue(double, void*) {
+    if (FOnPage) FOnPage->FFrameRequested = false, FOnPage->Paint({});
+    return false;
+  }
+  static void ClickCountDue(void*) {
+    if (FOnPage) FOnPage->FTranslate.ClickCountMissing();
+  }
+
+  static inline TWebFormWindow* FOnPage = nullptr;
+  TWindowForm& FForm;
+  TWebTranslate FTranslate;
+  TPageRecord FRecord;
+  bool FShown = false, FFrameRequested = false;
+};
 
 class TWebWindowSystem final : public TWindowSystem {
  public:
-  ~TWebWindowSystem() override { SetSystemColorResolver(nullptr); }
-
+  // The browser's own system colours, read once.
   void Initialize() override {
-    ButtonFace = static_cast<TColor>(PageColor("ButtonFace") & 0xFFFFFFu);
-    CanvasText = static_cast<TColor>(PageColor("CanvasText") & 0xFFFFFFu);
-    SetSystemColorResolver(&WebSystemColor);
+    FButtonFace = static_cast<TColor>(PageColor("ButtonFace") & 0xFFFFFFu);
+    FCanvasText = static_cast<TColor>(PageColor("CanvasText") & 0xFFFFFFu);
   }
-
   std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override {
     return std::make_unique<TWebFormWindow>(Form);
   }
-
-  // The browser runs the page's events, and the program must not hold it up: the module stops
-  // here with its runtime kept alive, so the forms stay as they are, and every event the page
-  // reports later runs on them. Nothing after this runs. It stops by throwing out of the
-  // WebAssembly, and with WebAssembly's exception handling that runs the destructors of the
-  // frames it leaves: main and TApplication::Run hold nothing that has one when they get here.
+  // The browser runs the page's events and must not be held up: the module stops here, its
+  // runtime kept alive, and every event later runs on the forms as they are. It stops by
+  // throwing out of the WebAssembly, which, with WebAssembly's exceptions, runs the destructors
+  // of the frames it leaves: main and TApplication::Run hold none by then.
   int Run(TWindowForm&) override { emscripten_exit_with_live_runtime(); }
+  // No loop to leave: the page stops forwarding events and says that the program stopped.
+  void EndLoop(int) override { PageStop(); }
+  TColor SystemColor(TColor Color) const override {
+    return Color == clBtnFace ? FButtonFace : FCanvasText;
+  }
+
+ private:
+  TColor FButtonFace = static_cast<TColor>(0xF0F0F0), FCanvasText = clBlack;
 };
 
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE int WebEvent() { return TWebFormWindow::Forwarded(); }
 
 std::unique_ptr<TWindowSystem> CreateWebWindowSystem() {
   return std::make_unique<TWebWindowSystem>();

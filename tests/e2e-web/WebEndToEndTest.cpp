@@ -1,15 +1,19 @@
 // The site in real browsers, served from this machine: the shared checks through the Chromium
-// driver, and the cases only a page has; the shared scripts and the doubled density again in
-// Firefox. Each case starts its own browser and its own server and stops them, so the cases
-// share nothing and run in parallel.
+// driver, and the cases only a page has; the shared scripts, the doubled density and two screens
+// again in Firefox. The page works at the ratio its driver works out from the fit's words, the
+// expected pictures follow the harness's rule at it. Each case starts its own browser and its
+// own server and stops them, so the cases share nothing and run in parallel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/harness/Cases.h"
@@ -45,27 +49,19 @@ struct TFirefoxSession {
   TSession Session;
 };
 
-// The page's picture of the whole viewport at a ratio: the face, and the image at (16, 16),
-// each logical pixel the block of whole device pixels between its edges, an edge at the first
-// device pixel at or right of it. At a whole ratio this is the harness's own picture; at a
-// fractional one it tells, unlike a device pixel's middle, which side an edge that falls in
-// the middle of a device pixel takes.
+// The page's picture of its whole client area at the ratio it works at: the image at (16, 16)
+// on the face, each device pixel showing the logical pixel that the harness's rule gives it.
 TRgbImage PagePicture(const std::vector<std::uint32_t>& Image, double Ratio, int Width, int Height,
                       std::uint32_t Face) {
-  const auto logical = [&](int Device) {
-    int l = static_cast<int>(std::floor(Device / Ratio)) + 1;
-    while (std::ceil(l * Ratio - 1e-6) > Device) --l;
-    return l;
-  };
-  std::vector<int> columns(static_cast<std::size_t>(std::max(Width, Height)));
-  for (int d = 0; d < static_cast<int>(columns.size()); ++d)
-    columns[static_cast<std::size_t>(d)] = logical(d);
+  std::vector<int> shown(static_cast<std::size_t>(std::max(Width, Height)));
+  for (int d = 0; d < static_cast<int>(shown.size()); ++d)
+    shown[static_cast<std::size_t>(d)] = LogicalShown(d, Ratio);
   TRgbImage picture{Width, Height, {}};
   picture.Pixels.reserve(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height));
   for (int y = 0; y < Height; ++y)
     for (int x = 0; x < Width; ++x) {
-      const int ix = columns[static_cast<std::size_t>(x)] - ImageLeft;
-      const int iy = columns[static_cast<std::size_t>(y)] - ImageTop;
+      const int ix = shown[static_cast<std::size_t>(x)] - ImageLeft;
+      const int iy = shown[static_cast<std::size_t>(y)] - ImageTop;
       const bool inImage = ix >= 0 && ix < ImageSize && iy >= 0 && iy < ImageSize;
       picture.Pixels.push_back(inImage ? Image[static_cast<std::size_t>(iy * ImageSize + ix)]
                                        : Face);
@@ -104,8 +100,9 @@ bool WaitForViewport(TPageDriver& Driver, const TCellSet& Cells) {
 // Clicks an image pixel through the driver at the ratio it measures now.
 void ClickImage(TPageDriver& Driver, int X, int Y, unsigned Button) {
   const TScreenPoint origin = *Driver.ImageOrigin();
-  Driver.MoveTo({origin.X + DevicePixel(X + 0.5, Driver.Ratio()),
-                 origin.Y + DevicePixel(Y + 0.5, Driver.Ratio())});
+  const TScreenRect block = ImagePixelArea(X, Y, Driver.Ratio());
+  Driver.MoveTo(
+      {origin.X + block.X + (block.Width - 1) / 2, origin.Y + block.Y + (block.Height - 1) / 2});
   Driver.Button(Button, true);
   Driver.Button(Button, false);
 }
@@ -310,12 +307,16 @@ INSTANTIATE_TEST_SUITE_P(Ratios, ChromiumRatio, testing::Values(1.0, 1.5, 2.0),
 // Each press here is on the bottom-right device pixel of an image pixel, half a logical pixel
 // from the next one: image pixel (9, 9) is the last of cell (0, 49), (10, 10) the first of
 // cell (1, 48). A position rounded to the nearest logical pixel lands in the next cell.
-// Chromium keeps the fraction of a CSS pixel in its events, so the page must floor it.
+// Chromium keeps the fraction of a CSS pixel in its events, which the library maps.
 TEST(ChromiumRatioFloor, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel) {
   TChromiumSession c({.Ratio = 2});
-  ASSERT_EQ(c.Session.ScreenPoint(9, 9).X - c.Session.ImageArea().X, 19);
-  c.Session.Click(9, 9, Left);
-  c.Session.Click(10, 10, Left);
+  for (const int pixel : {9, 10}) {
+    const TScreenRect block = c.Session.ImagePixel(pixel, pixel);
+    ASSERT_EQ(block.Width, 2);
+    c.Driver->MoveTo({block.X + 1, block.Y + 1});
+    c.Driver->Button(Left, true);
+    c.Driver->Button(Left, false);
+  }
   const std::vector<std::uint32_t> picture = GridPicture({{0, 49}, {1, 48}});
   EXPECT_TRUE(ShowsPicture(c.Session, picture, 10s));
 }
@@ -355,25 +356,170 @@ TEST(ChromiumRatioChange, TheMarksStayAndThePictureIsExactAtTheNewRatio) {
   }
 }
 
-// A phone's viewport, narrower than the form: the page is zoomed out to show the form whole
-// across, at the fractional ratio that gives, and taps land on the cells under them, those in
-// the corners too.
-TEST(ChromiumPhone, TheWholeImageShowsAndTapsLandOnTheirCells) {
-  TChromiumSession c({.Width = 390, .Height = 844, .Ratio = 3, .Mobile = true});
-  EXPECT_NEAR(c.Session.Ratio(), 390.0 * 3 / DesignedFrame.Width, 1e-3);
-  const TScreenRect image = c.Session.ImageArea(), client = c.Driver->ClientArea();
-  EXPECT_LE(image.X + image.Width, client.Width);
-  EXPECT_EQ(client.Width, 390 * 3);
+// The ratio the page must work at on a viewport, from the fit's words: the device pixel ratio
+// times the largest scale up to 1 at which the form's designed 535 x 559 fit the viewport.
+double FitRatio(double DeviceRatio, double ViewportWidth, double ViewportHeight) {
+  return DeviceRatio * std::min({1.0, ViewportWidth / DesignedFrame.Width,
+                                 ViewportHeight / DesignedFrame.Height});
+}
+
+// Whether the session's whole image lies on the screen, inside the client area.
+testing::AssertionResult ImageOnScreen(TSession& Session) {
+  const TScreenRect image = Session.ImageArea(), client = Session.Driver().ClientArea();
+  if (image.X >= client.X && image.Y >= client.Y &&
+      image.X + image.Width <= client.X + client.Width &&
+      image.Y + image.Height <= client.Y + client.Height)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "the image " << image.X << ", " << image.Y << ", " << image.Width << " x "
+         << image.Height << " is not inside the client area " << client.X << ", " << client.Y
+         << ", " << client.Width << " x " << client.Height;
+}
+
+// The kinds of pointer that press on the page from now on, as the page sees them.
+constexpr const char* NotePointerKinds =
+    "window.kinds = new Set(); addEventListener('pointerdown', (e) => kinds.add(e.pointerType))";
+constexpr const char* PointerKinds = "[...kinds]";
+
+// The screens a person meets, each with the viewport the page gets on it in CSS pixels.
+struct TScreenCase {
+  const char* Name;
+  TChromiumDriver::TOptions Options;
+  double ViewportWidth, ViewportHeight;
+};
+
+// A browser window zoomed to 175 %: Chromium's protocol has no page zoom, so its effect on the
+// page is emulated, the device pixel ratio 1.75 and the whole CSS pixels that an 800 x 600
+// window's device pixels hold at it.
+const TScreenCase ScreenCases[] = {
+    {"Landscape844x390", {.Width = 844, .Height = 390, .Ratio = 3, .Mobile = true}, 844, 390},
+    {"Landscape740x360", {.Width = 740, .Height = 360, .Ratio = 3, .Mobile = true}, 740, 360},
+    {"Tablet1024x768", {.Width = 1024, .Height = 768, .Ratio = 2, .Mobile = true}, 1024, 768},
+    {"Phone390x844", {.Width = 390, .Height = 844, .Ratio = 3, .Mobile = true}, 390, 844},
+    {"Window600x400", {.Width = 600, .Height = 400}, 600, 400},
+    {"Zoom175", {.Width = 457, .Height = 342, .Ratio = 1.75}, 457, 342},
+    {"Frame400x400OnAnotherOrigin", {.Frame = 400}, 400, 400},
+};
+
+void PrintTo(const TScreenCase& Screen, std::ostream* Out) { *Out << Screen.Name; }
+
+class ChromiumScreen : public testing::TestWithParam<TScreenCase> {};
+
+// The whole image is on the screen, crisp, on the face, at the fitted ratio, and presses (taps
+// on a phone or a tablet) on the four corner cells and along the typical line mark exactly
+// those cells.
+TEST_P(ChromiumScreen, TheWholeFormShowsAndPressesLandOnTheirCells) {
+  const TScreenCase& screen = GetParam();
+  TChromiumSession c(screen.Options);
+  EXPECT_DOUBLE_EQ(c.Session.Ratio(),
+                   FitRatio(screen.Options.Ratio, screen.ViewportWidth, screen.ViewportHeight));
+  EXPECT_TRUE(ImageOnScreen(c.Session));
+  EXPECT_EQ(WrongViewportPixels(*c.Driver, {}), 0);
+  c.Driver->Evaluate(NotePointerKinds);
   TPressModel model;
-  for (const auto& [x, y] :
-       {std::pair{25, 495}, {75, 475}, {0, 0}, {499, 499}, {499, 0}, {0, 499}, {255, 255}}) {
-    const auto [cssX, cssY] = c.Driver->CssPoint(c.Session.ScreenPoint(x, y));
-    c.Page().Tap(cssX, cssY);
+  const std::pair<int, int> presses[] = {{5, 5},   {5, 5},     {494, 5},   {494, 5},  {5, 494},
+                                         {5, 494}, {494, 494}, {494, 494}, {25, 495}, {75, 475}};
+  for (const auto& [x, y] : presses) {
+    if (screen.Options.Mobile) {
+      const auto [cssX, cssY] = c.Driver->CssPoint(c.Session.ScreenPoint(x, y));
+      c.Page().Tap(cssX, cssY);
+    } else {
+      c.Session.Click(x, y, Left);
+    }
     model.Press(x, y);
   }
-  const std::vector<std::uint32_t> picture = GridPicture(model.Marked());
-  EXPECT_TRUE(ShowsPicture(c.Session, picture, 10s));
-  EXPECT_EQ(WrongViewportPixels(*c.Driver, model.Marked()), 0);
+  TCellSet expected = TypicalLine;
+  expected.insert({{0, 49}, {49, 49}, {0, 0}, {49, 0}});
+  ASSERT_EQ(model.Marked(), expected);
+  EXPECT_TRUE(ShowsPicture(c.Session, expected, 10s));
+  EXPECT_EQ(WrongViewportPixels(*c.Driver, expected), 0);
+  EXPECT_EQ(c.Driver->Evaluate(PointerKinds), json({screen.Options.Mobile ? "touch" : "mouse"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ChromiumScreen, testing::ValuesIn(ScreenCases),
+                         [](const testing::TestParamInfo<TScreenCase>& p) { return p.param.Name; });
+
+class ChromiumBorders : public testing::TestWithParam<double> {};
+
+TEST_P(ChromiumBorders, PressesOnBothSidesOfCellBordersLand) {
+  TChromiumSession c({.Ratio = GetParam()});
+  ExpectPressesOnBordersLand(c.Session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, ChromiumBorders, testing::Values(1.25, 1.5),
+                         [](const testing::TestParamInfo<double>& p) {
+                           return "Ratio" + std::to_string(static_cast<int>(p.param * 100));
+                         });
+
+// Two fingers moving apart or together, in steps, from where they first touch.
+void Pinch(TCdpSession& Page, TTouchPoint From1, TTouchPoint From2, double Dx, double Dy) {
+  From1.Id = 0;
+  From2.Id = 1;
+  Page.DispatchTouchEvent("touchStart", {From1});
+  Page.DispatchTouchEvent("touchStart", {From1, From2});
+  for (int step = 1; step <= 20; ++step) {
+    const double f = step / 20.0;
+    Page.DispatchTouchEvent("touchMove", {{From1.X - Dx * f, From1.Y - Dy * f, 0},
+                                          {From2.X + Dx * f, From2.Y + Dy * f, 1}});
+    std::this_thread::sleep_for(16ms);
+  }
+  Page.DispatchTouchEvent("touchEnd", {});
+}
+
+// A phone, the page fitted to it: two fingers zoom in, the page stays as it is, neither finger
+// presses, and taps on both sides of a cell border, which the zoom makes wide enough for a
+// finger, mark the cells under them. Zoomed out again, the picture shows exactly those.
+TEST(ChromiumPhone, APinchZoomsInAndTapsThenLandOnTheCellsUnderThem) {
+  TChromiumSession c({.Width = 390, .Height = 844, .Ratio = 3, .Mobile = true});
+  const json canvas = c.Driver->Evaluate(
+      "[document.querySelector('canvas').width, "
+      "document.querySelector('canvas').height]");
+  Pinch(c.Page(), {90, 350}, {110, 350}, 100, 100);
+  const json view = c.Driver->Evaluate(
+      "[visualViewport.scale, visualViewport.offsetLeft, "
+      "visualViewport.offsetTop, visualViewport.width, "
+      "visualViewport.height]");
+  ASSERT_GT(view[0].get<double>(), 2) << view.dump();
+  EXPECT_EQ(c.Driver->Evaluate("[document.querySelector('canvas').width, "
+                               "document.querySelector('canvas').height]"),
+            canvas);
+  // The last device pixel of image pixel 49 and the first of 50, on row 105: cells (4, 39) and
+  // (5, 39). A touch is placed in CSS pixels from the zoomed view's corner.
+  const double left = view[1], top = view[2], width = view[3], height = view[4];
+  TCellSet expected;
+  for (const auto& [x, last] : {std::pair{49, true}, {50, false}}) {
+    const TScreenRect block = c.Session.ImagePixel(x, 105);
+    const TScreenPoint at{last ? block.X + block.Width - 1 : block.X, block.Y};
+    const auto [cssX, cssY] = c.Driver->CssPoint(at);
+    ASSERT_TRUE(cssX > left && cssX < left + width && cssY > top && cssY < top + height)
+        << cssX << ", " << cssY << " is not in the view " << view.dump();
+    for (int tap = 0; tap < 2; ++tap) c.Page().Tap(cssX - left, cssY - top);
+    expected.insert({x / 10, 49 - 105 / 10});
+  }
+  Pinch(c.Page(), {10, 10}, {10 + width * 0.8, 10 + height * 0.8}, -width * 0.35, -height * 0.35);
+  ASSERT_EQ(c.Driver->Evaluate("visualViewport.scale"), 1);
+  c.Driver->Measure();
+  EXPECT_TRUE(ShowsPicture(c.Session, expected, 10s));
+}
+
+// When the program fails, here because its memory cannot grow for the larger picture a new
+// screen needs, the library's rule holds on a page too: the program says what failed, and the
+// page shows that in place of the window and forwards nothing more.
+TEST(ChromiumFailure, WhenTheProgramFailsThePageSaysItStopped) {
+  TChromiumSession c;
+  c.Driver->Evaluate(
+      "WebAssembly.Memory.prototype.grow = () => { throw new RangeError('out of memory'); }");
+  c.Page().SetDeviceMetrics(1600, 1200, 2);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return c.Driver->Evaluate("document.documentElement.dataset.ready") == "false"; },
+      10s));
+  EXPECT_EQ(c.Driver->Evaluate("document.querySelector('canvas') === null"), true);
+  EXPECT_EQ(c.Driver->Evaluate("document.body.textContent"), "rasterline: std::bad_alloc");
+  // Nothing listens any more, and nothing the page does throws.
+  c.Page().Click(100, 100);
+  c.Page().SetDeviceMetrics(800, 600, 1);
+  EXPECT_EQ(c.Driver->Evaluate("document.body.textContent"), "rasterline: std::bad_alloc");
+  EXPECT_EQ(c.Driver->Log().find("uncaught"), std::string::npos) << c.Driver->Log();
 }
 
 // Storms of presses as fast as the browser takes them: each counts once, and the page's memory,
@@ -428,5 +574,52 @@ TEST(FirefoxRatio, AtTwiceTheDensityEachCellIsACrispBlockAndPressesLand) {
   ExpectCrispBlocks(f.Session);
   EXPECT_EQ(WrongViewportPixels(*f.Driver, TypicalLine), 0);
 }
+
+// The screens as far as WebDriver BiDi sets them: a viewport and its device pixel ratio, but no
+// phone's layout, no page zoom, and here no frame; taps are touches of BiDi's touch pointer. A
+// phone whose height decides the fit and a window smaller than the form stand for the rest,
+// which Chromium covers, as Firefox is slow to take shots of a phone's three device pixels a
+// CSS pixel.
+const TScreenCase FirefoxScreenCases[] = {
+    {"Landscape844x390", {.Width = 844, .Height = 390, .Ratio = 3, .Mobile = true}, 844, 390},
+    {"Window600x400", {.Width = 600, .Height = 400}, 600, 400},
+};
+
+class FirefoxScreen : public testing::TestWithParam<TScreenCase> {};
+
+TEST_P(FirefoxScreen, TheWholeFormShowsAndPressesLandOnTheirCells) {
+  const TScreenCase& screen = GetParam();
+  const TChromiumDriver::TOptions& options = screen.Options;
+  TFirefoxSession f({.Width = options.Width, .Height = options.Height, .Ratio = options.Ratio});
+  EXPECT_DOUBLE_EQ(f.Session.Ratio(),
+                   FitRatio(options.Ratio, screen.ViewportWidth, screen.ViewportHeight));
+  EXPECT_TRUE(ImageOnScreen(f.Session));
+  EXPECT_EQ(WrongViewportPixels(*f.Driver, {}), 0);
+  f.Driver->Evaluate(NotePointerKinds);
+  TPressModel model;
+  const std::pair<int, int> presses[] = {{5, 5},   {5, 5},     {494, 5},   {494, 5},  {5, 494},
+                                         {5, 494}, {494, 494}, {494, 494}, {25, 495}, {75, 475}};
+  for (const auto& [x, y] : presses) {
+    if (options.Mobile) {
+      // Firefox takes whole CSS pixels; the one at or left of a point is in its logical pixel.
+      const auto [cssX, cssY] = f.Driver->CssPoint(f.Session.ScreenPoint(x, y));
+      f.Driver->Tab().PerformPointer({TPointerStep::Move(std::floor(cssX), std::floor(cssY)),
+                                      TPointerStep::Down(), TPointerStep::Up()},
+                                     0, "touch");
+    } else {
+      f.Session.Click(x, y, Left);
+    }
+    model.Press(x, y);
+  }
+  TCellSet expected = TypicalLine;
+  expected.insert({{0, 49}, {49, 49}, {0, 0}, {49, 0}});
+  ASSERT_EQ(model.Marked(), expected);
+  EXPECT_TRUE(ShowsPicture(f.Session, expected, 10s));
+  EXPECT_EQ(WrongViewportPixels(*f.Driver, expected), 0);
+  EXPECT_EQ(f.Driver->Evaluate(PointerKinds), json({screen.Options.Mobile ? "touch" : "mouse"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FirefoxScreen, testing::ValuesIn(FirefoxScreenCases),
+                         [](const testing::TestParamInfo<TScreenCase>& p) { return p.param.Name; });
 
 }  // namespace

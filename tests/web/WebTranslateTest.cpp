@@ -1,114 +1,412 @@
-// The web backend's translations of what browser events carry into the library's terms, with
-// no page.
+// The rules by which the page's events reach the form, with no page: records written as the
+// page writes them, from the lists the module gives it, and what the form hears of them.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/web/WebTranslate.h"
-#include "tests/support/Printers.h"
 
 namespace {
 
-TEST(WebTranslate, EachButtonNumberNamesItsButton) {
+// What the form heard, one line per call.
+class TRecordingForm final : public TWindowForm {
+ public:
+  const std::string& Caption() const override { return FCaption; }
+  TWindowPlacement Placement() const override { return {}; }
+  void PaintClient(TWindowPainter&, const TRect&) override {}
+  void MouseDown(TMouseButton Button, TShiftState Shift, double X, double Y) override {
+    Note("down", Button, Shift, X, Y);
+  }
+  void MouseUp(TMouseButton Button, TShiftState Shift, double X, double Y) override {
+    Note("up", Button, Shift, X, Y);
+  }
+  void MouseCaptureLost() override { Heard.push_back("capture lost"); }
+  void ClientResized(double Width, double Height, std::int32_t DeviceWidth,
+                     std::int32_t DeviceHeight) override {
+    std::ostringstream line;
+    line << "client " << Width << " x " << Height << ", device " << DeviceWidth << " x "
+         << DeviceHeight;
+    Heard.push_back(line.str());
+  }
+  void DeviceRatioChanged(double Ratio) override {
+    Heard.push_back("ratio " + std::to_string(Ratio));
+  }
+  void WorkAreaChanged(const TRect& Area) override { Heard.push_back("work area " + Text(Area)); }
+  void FrameChanged(const TRect& Margins) override { Heard.push_back("frame " + Text(Margins)); }
+  void WindowClosed() override { Heard.push_back("closed"); }
+
+  std::vector<std::string> Heard;
+
+ private:
+  static std::string Text(const TRect& R) {
+    std::ostringstream text;
+    text << R.Left << " " << R.Top << " " << R.Right << " " << R.Bottom;
+    return text.str();
+  }
+  void Note(const char* What, TMouseButton Button, TShiftState Shift, double X, double Y) {
+    std::ostringstream line;
+    line << What << " " << (Button == mbLeft ? "left" : Button == mbRight ? "right" : "middle");
+    const std::pair<TShiftStateItem, const char*> items[] = {
+        {ssShift, "shift"},  {ssCtrl, "ctrl"},      {ssAlt, "alt"},      {ssLeft, "+left"},
+        {ssRight, "+right"}, {ssMiddle, "+middle"}, {ssDouble, "double"}};
+    for (const auto& [item, name] : items)
+      if (Shift.Contains(item)) line << " " << name;
+    line << " at " << X << ", " << Y;
+    Heard.push_back(line.str());
+  }
+
+  std::string FCaption;
+};
+
+// A string's number in a record, found in the list as the page finds it.
+double Word(std::string_view Name) {
+  std::istringstream words(PageWords);
+  int index = 0;
+  for (std::string word; words >> word; ++index)
+    if (word == Name) return index;
+  ADD_FAILURE() << Name << " is no word of the page's";
+  return -1;
+}
+
+// One event as the page forwards it; what an event lacks is left at -1.
+struct TEvent {
+  const char* Type;
+  int Button = -1, Buttons = 0;
+  double X = 0, Y = 0;
+  const char* PointerType = "mouse";
+  int Detail = -1;
+  bool Primary = true, Shift = false, Ctrl = false, Alt = false;
+  int Pointer = 1;
+};
+
+TPageRecord Record(const TEvent& E) {
+  TPageRecord record;
+  for (double& value : record.Values) value = -1;
+  record["type"] = Word(E.Type);
+  if (std::string_view(E.Type).starts_with("pointer") || E.Type == std::string_view("mousedown")) {
+    record["button"] = E.Button;
+    record["buttons"] = E.Buttons;
+    record["clientX"] = E.X;
+    record["clientY"] = E.Y;
+    record["shiftKey"] = E.Shift;
+    record["ctrlKey"] = E.Ctrl;
+    record["altKey"] = E.Alt;
+    record["detail"] = E.Detail;
+  }
+  if (std::string_view(E.Type).starts_with("pointer")) {
+    record["pointerType"] = Word(E.PointerType);
+    record["isPrimary"] = E.Primary;
+    record["pointerId"] = E.Pointer;
+  }
+  return record;
+}
+
+// A mouse press as the browser sends it: the pointerdown, then the mousedown with its count.
+std::vector<TEvent> Press(int Button, int Buttons, double X, double Y, int Clicks = 1) {
+  return {{.Type = "pointerdown", .Button = Button, .Buttons = Buttons, .X = X, .Y = Y},
+          {.Type = "mousedown",
+           .Button = Button,
+           .Buttons = Buttons,
+           .X = X,
+           .Y = Y,
+           .Detail = Clicks}};
+}
+
+struct TCase {
+  const char* What;
+  std::vector<TEvent> Events;
+  std::vector<std::string> Heard;
+};
+
+void PrintTo(const TCase& C, std::ostream* Out) { *Out << C.What; }
+
+class WebTranslateRules : public testing::TestWithParam<TCase> {};
+
+TEST_P(WebTranslateRules, TheFormHearsWhatTheEventsMean) {
+  TRecordingForm form;
+  TWebTranslate translate(form);
+  for (const TEvent& event : GetParam().Events) translate.Hear(Record(event));
+  EXPECT_EQ(form.Heard, GetParam().Heard);
+}
+
+std::vector<TEvent> Join(std::vector<std::vector<TEvent>> Parts) {
+  std::vector<TEvent> events;
+  for (const auto& part : Parts) events.insert(events.end(), part.begin(), part.end());
+  return events;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mouse, WebTranslateRules,
+    testing::Values(
+        TCase{"each button number names its button",
+              Join({Press(0, 1, 10, 20), Press(1, 4, 11, 21), Press(2, 2, 12.5, 22.25)}),
+              {"down left +left at 10, 20", "down middle +middle at 11, 21",
+               "down right +right at 12.5, 22.25"}},
+        // Back, forward and a pen's eraser have no place in the library, nor do their bits.
+        TCase{"back and forward are no buttons",
+              Join({Press(3, 8, 1, 1), Press(4, 16, 1, 1), Press(0, 1 | 8 | 16, 2, 2)}),
+              {"down left +left at 2, 2"}},
+        TCase{"modifiers and the buttons held",
+              {{.Type = "pointerdown",
+                .Button = 0,
+                .Buttons = 3,
+                .X = 5,
+                .Y = 6,
+                .Shift = true,
+                .Ctrl = true,
+                .Alt = true},
+               {.Type = "mousedown", .Button = 0, .Detail = 1}},
+              {"down left shift ctrl alt +left +right at 5, 6"}},
+        TCase{"a release",
+              Join({Press(2, 2, 1, 1),
+                    {{.Type = "pointerup", .Button = 2, .Buttons = 0, .X = -30.5, .Y = 900}}}),
+              {"down right +right at 1, 1", "up right at -30.5, 900"}},
+        // Chromium gives 0 for a press whose count it does not keep.
+        TCase{"every second quick press is a double-click",
+              Join({Press(0, 1, 1, 1, 0), Press(0, 1, 1, 1, 1), Press(0, 1, 1, 1, 2),
+                    Press(0, 1, 1, 1, 3), Press(0, 1, 1, 1, 4), Press(0, 1, 1, 1, 5)}),
+              {"down left +left at 1, 1", "down left +left at 1, 1",
+               "down left +left double at 1, 1", "down left +left at 1, 1",
+               "down left +left double at 1, 1", "down left +left at 1, 1"}},
+        // A press waits for its count, and goes on without one at the next event.
+        TCase{"a press with no mousedown after it",
+              {{.Type = "pointerdown", .Button = 0, .Buttons = 1, .X = 3, .Y = 4},
+               {.Type = "pointerup", .Button = 0, .Buttons = 0, .X = 3, .Y = 4}},
+              {"down left +left at 3, 4", "up left at 3, 4"}},
+        TCase{"the mousedown of another button is not the press's",
+              {{.Type = "pointerdown", .Button = 0, .Buttons = 1, .X = 3, .Y = 4},
+               {.Type = "mousedown", .Button = 2, .Detail = 2}},
+              {}},
+        TCase{"a move with no button changed is nothing",
+              {{.Type = "pointermove", .Button = -1, .Buttons = 1, .X = 3, .Y = 4}},
+              {}}));
+
+// A button pressed or let go while another is held comes as a pointermove with that button; its
+// bit in buttons tells which. The middle button's bit is 4, the right one's 2.
+INSTANTIATE_TEST_SUITE_P(
+    Chords, WebTranslateRules,
+    testing::Values(
+        TCase{"right pressed and let go while left is held",
+              Join({Press(0, 1, 1, 1),
+                    {{.Type = "pointermove", .Button = 2, .Buttons = 3, .X = 7, .Y = 8},
+                     {.Type = "mousedown", .Button = 2, .Detail = 1},
+                     {.Type = "pointermove", .Button = 2, .Buttons = 1, .X = 7, .Y = 8},
+                     {.Type = "pointerup", .Button = 0, .Buttons = 0, .X = 7, .Y = 8}}}),
+              {"down left +left at 1, 1", "down right +left +right at 7, 8",
+               "up right +left at 7, 8", "up left at 7, 8"}},
+        TCase{"middle pressed while right is held, no mousedown for it",
+              Join({Press(2, 2, 1, 1),
+                    {{.Type = "pointermove", .Button = 1, .Buttons = 6, .X = 2, .Y = 2},
+                     {.Type = "pointermove", .Button = 1, .Buttons = 2, .X = 2, .Y = 2}}}),
+              {"down right +right at 1, 1", "down middle +right +middle at 2, 2",
+               "up middle +right at 2, 2"}}));
+
+// A touch or a pen's tap is a left press where it touched, made when it lifts; a touch that a
+// pinch takes over is cancelled and presses nothing, and other fingers do nothing.
+INSTANTIATE_TEST_SUITE_P(
+    Taps, WebTranslateRules,
+    testing::Values(TCase{"a tap",
+                          {{.Type = "pointerdown",
+                            .Button = 0,
+                            .Buttons = 1,
+                            .X = 40.25,
+                            .Y = 50,
+                            .PointerType = "touch",
+                            .Pointer = 7},
+                           {.Type = "pointerup",
+                            .Button = 0,
+                            .Buttons = 0,
+                            .X = 41,
+                            .Y = 52,
+                            .PointerType = "touch",
+                            .Pointer = 7}},
+                          {"down left +left at 40.25, 50", "up left at 41, 52"}},
+                    TCase{"a pen's tap, with shift held",
+                          {{.Type = "pointerdown",
+                            .Button = 0,
+                            .Buttons = 1,
+                            .X = 4,
+                            .Y = 5,
+                            .PointerType = "pen",
+                            .Shift = true},
+                           {.Type = "pointerup",
+                            .Button = 0,
+                            .Buttons = 0,
+                            .X = 4,
+                            .Y = 5,
+                            .PointerType = "pen",
+                            .Shift = true}},
+                          {"down left shift +left at 4, 5", "up left shift at 4, 5"}},
+                    TCase{"a second finger while the first is down",
+                          {{.Type = "pointerdown",
+                            .Button = 0,
+                            .Buttons = 1,
+                            .X = 1,
+                            .Y = 1,
+                            .PointerType = "touch",
+                            .Pointer = 1},
+                           {.Type = "pointerdown",
+                            .Button = 0,
+                            .Buttons = 1,
+                            .X = 9,
+                            .Y = 9,
+                            .PointerType = "touch",
+                            .Primary = false,
+                            .Pointer = 2},
+                           {.Type = "pointerup",
+                            .Button = 0,
+                            .Buttons = 0,
+                            .X = 9,
+                            .Y = 9,
+                            .PointerType = "touch",
+                            .Primary = false,
+                            .Pointer = 2},
+                           {.Type = "pointerup",
+                            .Button = 0,
+                            .Buttons = 0,
+                            .X = 1,
+                            .Y = 1,
+                            .PointerType = "touch",
+                            .Pointer = 1}},
+                          {"down left +left at 1, 1", "up left at 1, 1"}},
+                    TCase{"a touch a pinch takes over",
+                          {{.Type = "pointerdown",
+                            .Button = 0,
+                            .Buttons = 1,
+                            .X = 1,
+                            .Y = 1,
+                            .PointerType = "touch"},
+                           {.Type = "pointercancel",
+                            .Button = -1,
+                            .Buttons = 0,
+                            .X = 1,
+                            .Y = 1,
+                            .PointerType = "touch"},
+                           {.Type = "pointerup",
+                            .Button = 0,
+                            .Buttons = 0,
+                            .X = 1,
+                            .Y = 1,
+                            .PointerType = "touch"}},
+                          {}},
+                    TCase{"a touch with no mouse events after it",
+                          {{.Type = "pointerdown",
+                            .Button = 0,
+                            .Buttons = 1,
+                            .X = 1,
+                            .Y = 1,
+                            .PointerType = "touch"},
+                           {.Type = "pointerup",
+                            .Button = 0,
+                            .Buttons = 0,
+                            .X = 1,
+                            .Y = 1,
+                            .PointerType = "touch"},
+                           {.Type = "mousedown", .Button = 0, .Detail = 1}},
+                          {"down left +left at 1, 1", "up left at 1, 1"}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Page, WebTranslateRules,
+    testing::Values(TCase{"a lost capture", {{.Type = "lostpointercapture"}}, {"capture lost"}},
+                    TCase{"a menu or a restored canvas is no input",
+                          {{.Type = "contextmenu"}, {.Type = "contextrestored"}},
+                          {}}));
+
+TEST(WebTranslate, ThePageTakesTheDefaultOfMouseDownsAndMenusAndTouchesOnly) {
   struct Case {
-    int Button;
-    std::optional<TMouseButton> Expected;
+    TEvent Event;
+    int Reply;
   };
   for (const Case& c : {
-           Case{0, mbLeft},
-           Case{1, mbMiddle},
-           Case{2, mbRight},
-           // Back, forward and a pen's eraser have no place in the library.
-           Case{3, std::nullopt},
-           Case{4, std::nullopt},
-           Case{5, std::nullopt},
-           // A pointermove that changed no button.
-           Case{-1, std::nullopt},
-       })
-    EXPECT_EQ(ToMouseButton(c.Button), c.Expected) << "button " << c.Button;
-}
-
-TEST(WebTranslate, ShiftStateCarriesModifiersAndTheButtonsBits) {
-  struct Case {
-    int Buttons;
-    bool Shift, Ctrl, Alt;
-    TShiftState Expected;
-  };
-  for (const Case& c : {
-           Case{0, false, false, false, {}},
-           Case{1, false, false, false, {ssLeft}},
-           // The buttons bits are not in the order of the button numbers: 2 is the secondary.
-           Case{2, false, false, false, {ssRight}},
-           Case{4, false, false, false, {ssMiddle}},
-           Case{3, true, false, false, {ssShift, ssLeft, ssRight}},
-           Case{5, false, true, false, {ssCtrl, ssLeft, ssMiddle}},
-           Case{0, false, false, true, {ssAlt}},
-           Case{7, true, true, true, {ssShift, ssCtrl, ssAlt, ssLeft, ssRight, ssMiddle}},
-           // Back and forward are held without showing.
-           Case{8 | 16, false, false, false, {}},
-       })
-    EXPECT_EQ(ToShiftState(c.Buttons, c.Shift, c.Ctrl, c.Alt), c.Expected)
-        << "buttons " << c.Buttons << " shift " << c.Shift << " ctrl " << c.Ctrl << " alt "
-        << c.Alt;
-}
-
-TEST(WebTranslate, EverySecondQuickPressIsADoubleClick) {
-  struct Case {
-    int Clicks;
-    bool Double;
-  };
-  // Chromium gives 0 for a press whose count it does not keep.
-  for (const Case& c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{3, false},
-                        Case{4, true}, Case{5, false}})
-    EXPECT_EQ(IsDoubleClick(c.Clicks), c.Double) << "clicks " << c.Clicks;
-}
-
-TEST(WebTranslate, LogicalEdgesRoundUpToDevicePixels) {
-  struct Case {
-    std::int32_t Logical;
-    double Ratio;
-    std::int32_t Device;
-  };
-  for (const Case& c : {
-           Case{0, 1, 0},
-           Case{516, 1, 516},
-           Case{-84, 1, -84},
-           Case{16, 2, 32},
-           Case{16, 1.25, 20},
-           Case{1, 1.25, 2},
-           Case{3, 1.5, 5},
-           Case{-1, 1.5, -1},
-           Case{516, 1.75, 903},
-           // 10 times 1.1 comes out a little above 11 in binary, which is still 11.
-           Case{10, 1.1, 11},
-           Case{535, 390.0 * 3 / 535, 1170},
-           Case{3, 0.5, 2},
-       })
-    EXPECT_EQ(ToDevice(c.Logical, c.Ratio), c.Device) << c.Logical << " at " << c.Ratio;
-}
-
-// At each ratio a browser reports, a device pixel's position in CSS pixels, floored, is the
-// logical pixel whose edges it lies between: a press lands on the cell that pixel shows.
-TEST(WebTranslate, EachDevicePixelFloorsBackToTheLogicalPixelItShows) {
-  for (const double ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 2.1875, 3.0}) {
-    for (std::int32_t logical = -20; logical < 600; ++logical) {
-      const std::int32_t from = ToDevice(logical, ratio), to = ToDevice(logical + 1, ratio);
-      ASSERT_LT(from, to) << "logical pixel " << logical << " shows nowhere at " << ratio;
-      for (std::int32_t device = from; device < to; ++device)
-        ASSERT_EQ(Floor(device / ratio), logical) << "device pixel " << device << " at " << ratio;
-    }
+           // The mousedown that follows a press must come, with its count.
+           Case{{.Type = "pointerdown", .Button = 0, .Buttons = 1}, TWebTranslate::AwaitClickCount},
+           Case{{.Type = "mousedown", .Button = 1, .Detail = 1}, TWebTranslate::PreventDefault},
+           Case{{.Type = "contextmenu"}, TWebTranslate::PreventDefault},
+           Case{{.Type = "pointerdown", .Button = 0, .Buttons = 1, .PointerType = "touch"},
+                TWebTranslate::PreventDefault},
+           Case{{.Type = "pointerdown",
+           .Button = 0,
+           .Buttons = 1,
+           .PointerType = "touch",
+           .Primary = false},
+                0},
+           Case{{.Type = "pointerup", .Button = 0}, 0},
+           Case{{.Type = "lostpointercapture"}, 0},
+           Case{{.Type = "contextrestored"}, TWebTranslate::PaintWhole},
+       }) {
+    TRecordingForm form;
+    TWebTranslate translate(form);
+    EXPECT_EQ(translate.Hear(Record(c.Event)), c.Reply) << c.Event.Type;
   }
 }
 
-TEST(WebTranslate, CssSizesBecomeTheWholePixelsThatCoverThem) {
+TEST(WebTranslate, APressWithNoMousedownGoesOnWhenTheMomentIsOver) {
+  TRecordingForm form;
+  TWebTranslate translate(form);
+  translate.Hear(Record({.Type = "pointerdown", .Button = 1, .Buttons = 4, .X = 2, .Y = 3}));
+  EXPECT_TRUE(form.Heard.empty());
+  translate.ClickCountMissing();
+  translate.ClickCountMissing();
+  EXPECT_EQ(form.Heard, std::vector<std::string>{"down middle +middle at 2, 3"});
+}
+
+TEST(WebTranslate, TheCaptureIsForThePointerOfTheLastPress) {
+  TRecordingForm form;
+  TWebTranslate translate(form);
+  EXPECT_EQ(translate.Pointer(), -1);
+  translate.Hear(Record({.Type = "pointerdown", .Button = 0, .Buttons = 1, .Pointer = 1}));
+  EXPECT_EQ(translate.Pointer(), 1);
+  translate.Hear(Record(
+      {.Type = "pointerdown", .Button = 0, .Buttons = 1, .PointerType = "touch", .Pointer = 12}));
+  EXPECT_EQ(translate.Pointer(), 12);
+  // A second finger takes nothing.
+  translate.Hear(Record({.Type = "pointerdown",
+                         .Button = 0,
+                         .Buttons = 1,
+                         .PointerType = "touch",
+                         .Primary = false,
+                         .Pointer = 13}));
+  EXPECT_EQ(translate.Pointer(), 12);
+}
+
+// The canvas's size in CSS pixels and in device pixels, where the browser tells them and they
+// fit the ratio, the ratio, and the viewport as the work area of a window with no frame.
+TEST(WebTranslate, AMeasureTellsTheRatioTheViewportAndTheClientSize) {
   struct Case {
-    double Css;
-    std::int32_t Logical;
+    double Ratio, Width, Height, DeviceWidth, DeviceHeight;
+    int ViewportWidth, ViewportHeight;
+    const char* Client;
   };
-  for (const Case& c : {Case{0, 0}, Case{800, 800}, Case{513.328125, 514}, Case{800.0000001, 800},
-                        Case{799.5, 800}})
-    EXPECT_EQ(ToLogicalSize(c.Css), c.Logical) << c.Css;
+  for (const Case& c : {
+           Case{3, 390, 844, 1170, 2532, 390, 844, "client 390 x 844, device 1170 x 2532"},
+           // A zoom leaves a fraction of a CSS pixel; the device pixels are whole.
+           Case{1.75, 457.140625, 342.859375, 800, 600, 457, 343,
+                "client 457.141 x 342.859, device 800 x 600"},
+           // Not told: the form works them out.
+           Case{1.5, 800, 600, -1, -1, 800, 600, "client 800 x 600, device 0 x 0"},
+           // Told before the ratio changed from 1 to 2.
+           Case{2, 800, 600, 800, 600, 800, 600, "client 800 x 600, device 0 x 0"},
+       }) {
+    TRecordingForm form;
+    TWebTranslate translate(form);
+    TPageRecord record = Record({.Type = "measure"});
+    record["devicePixelRatio"] = c.Ratio;
+    record["cssWidth"] = c.Width;
+    record["cssHeight"] = c.Height;
+    record["deviceWidth"] = c.DeviceWidth;
+    record["deviceHeight"] = c.DeviceHeight;
+    record["viewportWidth"] = c.ViewportWidth;
+    record["viewportHeight"] = c.ViewportHeight;
+    EXPECT_EQ(translate.Hear(record), TWebTranslate::PaintNow);
+    const std::vector<std::string> expected = {
+        "ratio " + std::to_string(c.Ratio),
+        "work area 0 0 " + std::to_string(c.ViewportWidth) + " " + std::to_string(c.ViewportHeight),
+        "frame 0 0 0 0", c.Client};
+    EXPECT_EQ(form.Heard, expected) << c.Client;
+  }
 }
 
 }  // namespace

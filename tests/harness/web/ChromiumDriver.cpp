@@ -1,6 +1,7 @@
 #include "tests/harness/web/ChromiumDriver.h"
 
 #include <cmath>
+#include <fstream>
 
 #include "tests/harness/browser/Base64.h"
 #include "tests/harness/browser/BrowserError.h"
@@ -66,8 +67,36 @@ void TChromiumDriver::Open() {
   if (FOptions.Mobile) FPage->Send("Emulation.setTouchEmulationEnabled", {{"enabled", true}});
 }
 
+// The frame lies where the page's own viewport would, at its top-left corner, so that positions
+// in the frame's viewport are the page's too.
+void TChromiumDriver::Load(const std::string& Url) {
+  if (!FOptions.Frame) return FPage->Navigate(Url);
+  FHostFolder = std::make_unique<TScratchFolder>("rasterline-frame");
+  const std::string side = std::to_string(FOptions.Frame);
+  std::ofstream(FHostFolder->Path() + "/index.html")
+      << "<!doctype html><body style=\"margin: 0\"><iframe src=\"" << Url << "\" width=\"" << side
+      << "\" height=\"" << side << "\" style=\"border: 0; display: block\"></iframe>";
+  FHost = std::make_unique<TStaticServer>(FHostFolder->Path());
+  FPage->Navigate(FHost->Url("/"));
+  const json tree = FPage->Send("Page.getFrameTree").at("frameTree");
+  const std::string frame = tree.at("childFrames").at(0).at("frame").at("id");
+  FFrameContext = FPage->Send("Page.createIsolatedWorld", {{"frameId", frame}})
+                      .at("executionContextId")
+                      .get<long>();
+}
+
+// In a frame, in a world of the harness's own beside the page's: it sees the frame's document,
+// not the page's script.
 json TChromiumDriver::Evaluate(const std::string& Expression) {
-  return FPage->Evaluate(Expression);
+  if (!FFrameContext) return FPage->Evaluate(Expression);
+  const json result = FPage->Send("Runtime.evaluate", {{"expression", Expression},
+                                                       {"contextId", *FFrameContext},
+                                                       {"awaitPromise", true},
+                                                       {"returnByValue", true}});
+  if (result.contains("exceptionDetails"))
+    throw TBrowserError("evaluating " + Expression +
+                        " in the frame: " + result["exceptionDetails"].dump());
+  return result.value("result", json::object()).value("value", json());
 }
 
 std::optional<long> TChromiumDriver::MemoryKiB() {

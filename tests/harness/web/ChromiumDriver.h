@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "tests/harness/Process.h"
 #include "tests/harness/browser/CdpSession.h"
 #include "tests/harness/browser/Chromium.h"
+#include "tests/harness/browser/StaticServer.h"
 #include "tests/harness/web/PageDriver.h"
 
 // The site in a headless Chromium of its own, over the DevTools protocol: presses and keys are
@@ -18,6 +20,9 @@ class TChromiumDriver final : public TPageDriver {
     double Ratio = 1;
     // A phone's viewport: the page's own viewport width is honoured, and the page zoomed to it.
     bool Mobile = false;
+    // The site in a square frame of this many CSS pixels at the top-left corner of a page of
+    // another origin, instead of the whole viewport; 0 for none.
+    int Frame = 0;
   };
 
   TChromiumDriver(std::string Site, TOptions Options);
@@ -36,7 +41,7 @@ class TChromiumDriver final : public TPageDriver {
 
  protected:
   void Open() override;
-  void Load(const std::string& Url) override { FPage->Navigate(Url); }
+  void Load(const std::string& Url) override;
   void PointerMove(double X, double Y) override;
   void PointerButton(unsigned Button, bool Down) override;
   void ModifierKey(unsigned Modifier, bool Down) override;
@@ -45,6 +50,10 @@ class TChromiumDriver final : public TPageDriver {
   TOptions FOptions;
   std::unique_ptr<TChromium> FBrowser;
   std::optional<TCdpSession> FPage;
+  // The page that holds the frame, and where the frame's document is evaluated.
+  std::unique_ptr<TScratchFolder> FHostFolder;
+  std::unique_ptr<TStaticServer> FHost;
+  std::optional<long> FFrameContext;
   // The protocol leaves the click count to its caller, as a desktop leaves it to its own
   // double-click rule: a press of the button pressed last, where it was pressed, is its next
   // click.

@@ -27,6 +27,8 @@ class TFirefoxDriver final : public TPageDriver {
   void Flush() override;
   std::string Log() override;
 
+  TBidiContext& Tab() { return *FTab; }
+
  protected:
   void Open() override;
   void Load(const std::string& Url) override { FTab->Navigate(Url); }

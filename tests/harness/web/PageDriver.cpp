@@ -1,5 +1,6 @@
 #include "tests/harness/web/PageDriver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -28,10 +29,15 @@ constexpr const char* ReadyState = R"js(new Promise((resolve) => {
   check();
 }))js";
 
+// The visual viewport's offset and the canvas's rectangle in CSS pixels of the layout viewport,
+// the device pixels a CSS pixel of the screen covers (a pinch zoom's scale among them), the
+// device pixel ratio, and the layout viewport's size as the browser counts it, in whole CSS
+// pixels.
 constexpr const char* Geometry = R"js((() => {
   const view = visualViewport, canvas = document.querySelector('canvas').getBoundingClientRect();
-  return [view.width, view.height, view.offsetLeft, view.offsetTop, canvas.left, canvas.top,
-          canvas.width, canvas.height];
+  return [view.offsetLeft, view.offsetTop, canvas.left, canvas.top, canvas.width, canvas.height,
+          devicePixelRatio * view.scale, devicePixelRatio, document.documentElement.clientWidth,
+          document.documentElement.clientHeight];
 })())js";
 
 unsigned ModifierOf(const std::string& Name) {
@@ -72,35 +78,35 @@ void TPageDriver::WaitUntilReady() {
 void TPageDriver::Measure() {
   const nlohmann::json geometry = Evaluate(Geometry);
   const TRgbImage shot = Screenshot();
-  const double width = geometry[0], height = geometry[1];
-  FViewportX = geometry[2];
-  FViewportY = geometry[3];
-  FCanvasX = geometry[4];
-  FCanvasY = geometry[5];
-  const double canvasWidth = geometry[6], canvasHeight = geometry[7];
-  FRatio = shot.Width / width;
-  if (std::abs(shot.Height / height - FRatio) * height > 1)
-    throw std::runtime_error("the screenshot is " + std::to_string(shot.Width) + " x " +
-                             std::to_string(shot.Height) + " for a viewport of " + geometry.dump() +
-                             " CSS pixels");
-  const int left = static_cast<int>(std::lround((FCanvasX - FViewportX) * FRatio));
-  const int top = static_cast<int>(std::lround((FCanvasY - FViewportY) * FRatio));
-  const int right = static_cast<int>(std::lround((FCanvasX - FViewportX + canvasWidth) * FRatio));
-  const int bottom = static_cast<int>(std::lround((FCanvasY - FViewportY + canvasHeight) * FRatio));
+  FViewportX = geometry[0];
+  FViewportY = geometry[1];
+  FCanvasX = geometry[2];
+  FCanvasY = geometry[3];
+  const double canvasWidth = geometry[4], canvasHeight = geometry[5];
+  FScreenRatio = geometry[6];
+  // The ratio the program must work at, from the fit's words: the device pixel ratio times the
+  // largest scale up to 1 at which the form's designed size fits the viewport.
+  const double width = geometry[8], height = geometry[9];
+  FRatio = geometry[7].get<double>() *
+           std::min({1.0, width / DesignedFrame.Width, height / DesignedFrame.Height});
+  const auto device = [&](double Css) { return static_cast<int>(std::lround(Css * FScreenRatio)); };
+  const int left = device(FCanvasX - FViewportX), top = device(FCanvasY - FViewportY);
+  const int right = device(FCanvasX - FViewportX + canvasWidth);
+  const int bottom = device(FCanvasY - FViewportY + canvasHeight);
   FClient = {std::max(left, 0), std::max(top, 0), std::min(right, shot.Width) - std::max(left, 0),
              std::min(bottom, shot.Height) - std::max(top, 0)};
 }
 
 std::optional<TScreenPoint> TPageDriver::ImageOrigin() {
-  const int left = static_cast<int>(std::lround((FCanvasX - FViewportX) * FRatio));
-  const int top = static_cast<int>(std::lround((FCanvasY - FViewportY) * FRatio));
+  const int left = static_cast<int>(std::lround((FCanvasX - FViewportX) * FScreenRatio));
+  const int top = static_cast<int>(std::lround((FCanvasY - FViewportY) * FScreenRatio));
   return TScreenPoint{left + DeviceEdge(ImageLeft, FRatio), top + DeviceEdge(ImageTop, FRatio)};
 }
 
 std::string TPageDriver::Title() { return Evaluate("document.title"); }
 
 std::pair<double, double> TPageDriver::CssPoint(TScreenPoint At) const {
-  return {(At.X + 0.5) / FRatio + FViewportX, (At.Y + 0.5) / FRatio + FViewportY};
+  return {(At.X + 0.5) / FScreenRatio + FViewportX, (At.Y + 0.5) / FScreenRatio + FViewportY};
 }
 
 void TPageDriver::MoveTo(TScreenPoint At) {

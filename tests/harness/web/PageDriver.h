@@ -12,9 +12,9 @@
 // What both browsers' drivers share: the site served from this machine, the page loaded and
 // waited for, and the screen measured. The page is the window and its canvas, covering the
 // viewport, the client area; a page has no frame, no close button and no process of its own.
-// The browser counts in CSS pixels, the harness in device pixels: the ratio between them is
-// the one the screen shows, measured from a screenshot against the viewport's CSS size, so that
-// a page a phone zooms out to fit has its true, fractional ratio.
+// The browser counts in CSS pixels, the harness in device pixels. The program works at the
+// device pixel ratio times the fit of the form to the viewport, which Ratio tells, worked out
+// here from the fit's own words.
 class TPageDriver : public TDriver {
  public:
   // Site is the folder scripts/build-web makes.
@@ -62,7 +62,8 @@ class TPageDriver : public TDriver {
  private:
   std::string FSite;
   std::unique_ptr<TStaticServer> FServer;
-  double FRatio = 1;
+  // The device pixels per logical pixel of the program, and per CSS pixel of the screen.
+  double FRatio = 1, FScreenRatio = 1;
   // The visual viewport's top-left in CSS pixels of the layout viewport, and the canvas's.
   double FViewportX = 0, FViewportY = 0, FCanvasX = 0, FCanvasY = 0;
   TScreenRect FClient;
