@@ -214,8 +214,8 @@ void BM_Press(benchmark::State& State) {
   const std::int32_t positions[2][2] = {{16 + 0, 16 + 499}, {16 + 499, 16 + 0}};
   std::size_t next = 0;
   for (auto _ : State) {
-    Form1->MouseDown(mbLeft, {ssLeft}, positions[next][0], positions[next][1]);
-    Form1->MouseUp(mbLeft, {}, positions[next][0], positions[next][1]);
+    Form1->MousePressed(mbLeft, {ssLeft}, positions[next][0], positions[next][1]);
+    Form1->MouseReleased(mbLeft, {}, positions[next][0], positions[next][1]);
     next ^= 1;
     benchmark::DoNotOptimize(Form1->Image1->Picture()->Bits());
   }

@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         held.Include(buttonItem);
         TShiftState shift = withHeld();
         if (event[0] % 8 == 3) shift.Include(ssDouble);
-        Form1->MouseDown(button, shift, x, y);
+        Form1->MousePressed(button, shift, x, y);
         model.Down(button, x, y);
         break;
       }
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       case 5:
         // A release may come for a button pressed over another window, too.
         held.Exclude(buttonItem);
-        Form1->MouseUp(button, withHeld(), x, y);
+        Form1->MouseReleased(button, withHeld(), x, y);
         model.Released(button);
         break;
       case 6:

@@ -192,14 +192,14 @@ TRect TForm::DeviceArea(const TRect& WindowArea) const {
 
 bool TForm::WholeUnitRatio() const { return FScreen.UnitRatio == std::floor(FScreen.UnitRatio); }
 
-void TForm::MouseDown(TMouseButton Button, TShiftState Shift, double X, double Y) {
+void TForm::MousePressed(TMouseButton Button, TShiftState Shift, double X, double Y) {
   Handle([&] {
     Press(Button, Shift, FGeometry.PixelAt(X * FScreen.UnitRatio),
           FGeometry.PixelAt(Y * FScreen.UnitRatio));
   });
 }
 
-void TForm::MouseUp(TMouseButton Button, TShiftState Shift, double X, double Y) {
+void TForm::MouseReleased(TMouseButton Button, TShiftState Shift, double X, double Y) {
   Handle([&] {
     Release(Button, Shift, FGeometry.PixelAt(X * FScreen.UnitRatio),
             FGeometry.PixelAt(Y * FScreen.UnitRatio));

@@ -174,13 +174,9 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   // A left press goes to the control under the pointer (or the form, beside its controls),
   // which holds the capture until the left button is released: while it does, a press of
   // another button goes to it wherever the pointer is. Any other press goes to the control
-  // under the pointer. These hide TControl's delivery of a press to a control on purpose: a
-  // press given to a form is a window's, to be routed.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Woverloaded-virtual"
-  void MouseDown(TMouseButton Button, TShiftState Shift, double X, double Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, double X, double Y) override;
-#pragma GCC diagnostic pop
+  // under the pointer.
+  void MousePressed(TMouseButton Button, TShiftState Shift, double X, double Y) override;
+  void MouseReleased(TMouseButton Button, TShiftState Shift, double X, double Y) override;
   void MouseCaptureLost() override { FCapture = nullptr; }
   void ClientResized(double Width, double Height, std::int32_t DeviceWidth,
                      std::int32_t DeviceHeight) override;

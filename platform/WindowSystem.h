@@ -62,8 +62,8 @@ class TWindowForm {
 
   // A press, a release or the second press of a double-click (ssDouble in Shift), at a client
   // position, negative or beyond the client area where the pointer is.
-  virtual void MouseDown(TMouseButton Button, TShiftState Shift, double X, double Y) = 0;
-  virtual void MouseUp(TMouseButton Button, TShiftState Shift, double X, double Y) = 0;
+  virtual void MousePressed(TMouseButton Button, TShiftState Shift, double X, double Y) = 0;
+  virtual void MouseReleased(TMouseButton Button, TShiftState Shift, double X, double Y) = 0;
   // The window system took the pointer capture away; no release will come for it. When the
   // form holds no capture this changes nothing, so a window system may report every loss it
   // hears of, that of a capture the form released itself among them.

@@ -120,7 +120,7 @@ void TQtFormWindow::Report(QMouseEvent* Event, bool Down, bool Double) {
   if (Double) shift.Include(ssDouble);
   const QPointF at = Event->scenePosition();
   if (Down)
-    FForm.MouseDown(*button, shift, at.x(), at.y());
+    FForm.MousePressed(*button, shift, at.x(), at.y());
   else
-    FForm.MouseUp(*button, shift, at.x(), at.y());
+    FForm.MouseReleased(*button, shift, at.x(), at.y());
 }

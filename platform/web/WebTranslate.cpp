@@ -70,7 +70,7 @@ int TWebTranslate::PointerChanged(const TPageRecord& Record) {
     FHeld = Record;
     return AwaitClickCount;
   }
-  FForm.MouseUp(*mouseButton, ShiftOf(Record), Record["clientX"], Record["clientY"]);
+  FForm.MouseReleased(*mouseButton, ShiftOf(Record), Record["clientX"], Record["clientY"]);
   return 0;
 }
 
@@ -84,8 +84,8 @@ int TWebTranslate::Tapped(const TPageRecord& Record) {
     return PreventDefault;
   }
   if (type == PageWord("pointerup") && FTouch && (*FTouch)["pointerId"] == Record["pointerId"]) {
-    FForm.MouseDown(mbLeft, ShiftOf(*FTouch), (*FTouch)["clientX"], (*FTouch)["clientY"]);
-    FForm.MouseUp(mbLeft, ShiftOf(Record), Record["clientX"], Record["clientY"]);
+    FForm.MousePressed(mbLeft, ShiftOf(*FTouch), (*FTouch)["clientX"], (*FTouch)["clientY"]);
+    FForm.MouseReleased(mbLeft, ShiftOf(Record), Record["clientX"], Record["clientY"]);
   }
   if (type != PageWord("pointermove")) FTouch.reset();
   return 0;
@@ -115,6 +115,6 @@ void TWebTranslate::Deliver(int Clicks) {
   // A third quick press starts a new pair, as the desktop's window systems count them, so the
   // fourth is a double-click again.
   if (Clicks > 0 && Clicks % 2 == 0) shift.Include(ssDouble);
-  FForm.MouseDown(*ToMouseButton(Whole(press["button"])), shift, press["clientX"],
-                  press["clientY"]);
+  FForm.MousePressed(*ToMouseButton(Whole(press["button"])), shift, press["clientX"],
+                     press["clientY"]);
 }

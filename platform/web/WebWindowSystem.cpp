@@ -43,8 +43,6 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
   }
   ~TWebFormWindow() override { FOnPage = nullptr; }
 
-  TWindowUnits Units() const override { return TWindowUnits::Logical; }
-  TPixelOrder PixelOrder() const override { return TPixelOrder::Rgba; }
   // The page measures the canvas once it is on it, and the first picture is shown then.
   void Show() override {
     if (FShown) return;
@@ -100,6 +98,8 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
 class TWebWindowSystem final : public TWindowSystem {
  public:
   // The browser's own system colours, read once.
+  TWindowUnits Units() const override { return TWindowUnits::Logical; }
+  TPixelOrder PixelOrder() const override { return TPixelOrder::Rgba; }
   void Initialize() override {
     FButtonFace = static_cast<TColor>(PageColor("ButtonFace") & 0xFFFFFFu);
     FCanvasText = static_cast<TColor>(PageColor("CanvasText") & 0xFFFFFFu);

@@ -145,9 +145,9 @@ void TWin32FormWindow::Mouse(UINT Message, WPARAM Keys, LPARAM Position) {
   const TMouseButton button = *ToMouseButton(Message);
   TShiftState shift = ToShiftState(Keys, GetKeyState(VK_MENU) < 0);
   const TPoint at = ToDevicePosition(Position);
-  if (IsButtonRelease(Message)) return FForm.MouseUp(button, shift, at.X, at.Y);
+  if (IsButtonRelease(Message)) return FForm.MouseReleased(button, shift, at.X, at.Y);
   if (IsButtonDoubleClick(Message)) shift.Include(ssDouble);
-  FForm.MouseDown(button, shift, at.X, at.Y);
+  FForm.MousePressed(button, shift, at.X, at.Y);
 }
 
 void TWin32FormWindow::Paint() {

@@ -33,8 +33,8 @@ TEST(LongRun, AHundredThousandPressesKeepMemoryFlat) {
     const std::int32_t x = position(random), y = position(random);
     const auto button = static_cast<TMouseButton>(pick(random));
     const TShiftStateItem held = button == mbLeft ? ssLeft : button == mbRight ? ssRight : ssMiddle;
-    Form1->MouseDown(button, TShiftState{held}, x, y);
-    Form1->MouseUp(button, {}, x, y);
+    Form1->MousePressed(button, TShiftState{held}, x, y);
+    Form1->MouseReleased(button, {}, x, y);
     if (x >= 16 && x < 516 && y >= 16 && y < 516) ++delivered;
     if (i == 1000) afterFirstThousand = ResidentKiB();
   }

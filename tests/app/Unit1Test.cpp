@@ -133,9 +133,9 @@ TEST_P(PressSequence, LeavesExactlyTheseCellsMarked) {
   const TSequence& sequence = GetParam();
   for (const TEvent& e : sequence.Events) {
     if (e.Kind == TEvent::Down)
-      Form1->MouseDown(e.Button, e.Shift, e.X + ImageLeft, e.Y + ImageTop);
+      Form1->MousePressed(e.Button, e.Shift, e.X + ImageLeft, e.Y + ImageTop);
     else
-      Form1->MouseUp(e.Button, e.Shift, e.X + ImageLeft, e.Y + ImageTop);
+      Form1->MouseReleased(e.Button, e.Shift, e.X + ImageLeft, e.Y + ImageTop);
   }
   EXPECT_EQ(Marked(), sequence.Marked);
   EXPECT_EQ(ClickCount, sequence.ClickCount);

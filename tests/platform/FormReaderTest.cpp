@@ -65,7 +65,7 @@ TEST(FormReader, ReadsValuesOfEveryKindAndBindsByName) {
 
   ASSERT_TRUE(static_cast<bool>(form.OnCreate));
   form.OnCreate(&form);
-  form.MouseDown(mbLeft, {ssLeft}, 1, 1);
+  form.MousePressed(mbLeft, {ssLeft}, 1, 1);
   EXPECT_EQ(form.CreatedCalls, 1);
   EXPECT_EQ(form.PressedCalls, 1);
 }

@@ -78,12 +78,12 @@ void TNullFormPeer::ReleaseCapture() {
 }
 
 void TNullFormPeer::Press(TMouseButton Button, TShiftState Shift, double X, double Y) {
-  FForm.MouseDown(Button, Shift, X, Y);
+  FForm.MousePressed(Button, Shift, X, Y);
   Repaint();
 }
 
 void TNullFormPeer::Release(TMouseButton Button, TShiftState Shift, double X, double Y) {
-  FForm.MouseUp(Button, Shift, X, Y);
+  FForm.MouseReleased(Button, Shift, X, Y);
   Repaint();
 }
 

@@ -17,10 +17,10 @@ class TRecordingForm final : public TWindowForm {
   const std::string& Caption() const override { return FCaption; }
   TWindowPlacement Placement() const override { return {}; }
   void PaintClient(TWindowPainter&, const TRect&) override {}
-  void MouseDown(TMouseButton Button, TShiftState Shift, double X, double Y) override {
+  void MousePressed(TMouseButton Button, TShiftState Shift, double X, double Y) override {
     Note("down", Button, Shift, X, Y);
   }
-  void MouseUp(TMouseButton Button, TShiftState Shift, double X, double Y) override {
+  void MouseReleased(TMouseButton Button, TShiftState Shift, double X, double Y) override {
     Note("up", Button, Shift, X, Y);
   }
   void MouseCaptureLost() override { Heard.push_back("capture lost"); }
