@@ -55,13 +55,17 @@ TPageDriver::TPageDriver(std::string Site) : FSite(std::move(Site)) {}
 TPageDriver::~TPageDriver() = default;
 
 void TPageDriver::Start() {
-  if (!std::filesystem::exists(FSite + "/index.html"))
-    throw std::runtime_error(FSite + "/index.html does not exist: scripts/build-web makes it");
-  FServer = std::make_unique<TStaticServer>(FSite);
+  const std::string page =
+      OpensFile() ? FSite.substr(std::string("file://").size()) : FSite + "/index.html";
+  if (!std::filesystem::exists(page))
+    throw std::runtime_error(page + " does not exist: scripts/build-web makes it");
+  if (!OpensFile()) FServer = std::make_unique<TStaticServer>(FSite);
   Open();
-  Load(FServer->Url("/"));
+  Load(OpensFile() ? FSite : FServer->Url("/"));
   WaitUntilReady();
 }
+
+bool TPageDriver::OpensFile() const { return FSite.starts_with("file://"); }
 
 void TPageDriver::WaitUntilReady() {
   // A busy machine gets longer, as long as a window system gets to show a program's window.

@@ -17,7 +17,8 @@
 // here from the fit's own words.
 class TPageDriver : public TDriver {
  public:
-  // Site is the folder scripts/build-web makes.
+  // Site is the folder scripts/build-web makes, served from this machine, or a page's file://
+  // address, opened as it stands with no server.
   explicit TPageDriver(std::string Site);
   ~TPageDriver() override;
 
@@ -39,6 +40,7 @@ class TPageDriver : public TDriver {
   void Measure();
   // Waits for the page, loaded anew, to show its window; throws with what it says otherwise.
   void WaitUntilReady();
+  // The server of the site; a page opened from its file has none to ask for.
   TStaticServer& Server() { return *FServer; }
 
   // The value of a JavaScript expression in the page, a promise awaited.
@@ -55,6 +57,8 @@ class TPageDriver : public TDriver {
   virtual void PointerButton(unsigned Button, bool Down) = 0;
   virtual void ModifierKey(unsigned Modifier, bool Down) = 0;
 
+  // Whether the page is opened from its file rather than served.
+  bool OpensFile() const;
   double CssX() const { return FCssX; }
   double CssY() const { return FCssY; }
   unsigned Modifiers() const { return FModifiers; }
