@@ -37,6 +37,7 @@ class TRecordingForm final : public TWindowForm {
   void WorkAreaChanged(const TRect& Area) override { Heard.push_back("work area " + Text(Area)); }
   void FrameChanged(const TRect& Margins) override { Heard.push_back("frame " + Text(Margins)); }
   void WindowClosed() override { Heard.push_back("closed"); }
+  void SystemColorsChanged() override {}
 
   std::vector<std::string> Heard;
 
