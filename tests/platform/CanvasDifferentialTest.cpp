@@ -176,8 +176,9 @@ TEST(CanvasDifferential, GridRepaintsWithFewCellsChanged) {
           << ", " << i / static_cast<std::size_t>(reference.Width);
       const auto x = static_cast<std::int32_t>(i % static_cast<std::size_t>(reference.Width));
       const auto y = static_cast<std::int32_t>(i / static_cast<std::size_t>(reference.Width));
-      if (before[i] != reference.Pixels[i])
+      if (before[i] != reference.Pixels[i]) {
         ASSERT_TRUE(changed.Contains(x, y)) << "repaint " << repaint << ": " << x << ", " << y;
+      }
     }
     before = reference.Pixels;
   }
