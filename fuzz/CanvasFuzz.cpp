@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     at += take;
     return value;
   });
-  const std::string difference = scenario.Run(64);
+  const std::string difference = scenario.Play(64);
   if (!difference.empty()) {
     std::fprintf(stderr, "%s\n", difference.c_str());
     std::abort();

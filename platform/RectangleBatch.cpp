@@ -225,7 +225,7 @@ class TSweep {
         FStride(AWidth),
         FHeight(AHeight) {}
 
-  void Run() {
+  void PaintEveryRow() {
     while (FActiveCount != 0 || FNext != FCount) {
       if (FActiveCount == 0) FY = FColumns[FOrder[FNext]].Top;
       JoinThoseStartingHere();
@@ -445,7 +445,7 @@ void TRectangleBatch::PaintAll() {
     RememberPainted(count, members);
     TSweep(FColumns.get(), FBrushes.get(), OrderByTop(count), count, FActive.data(), FMerged.data(),
            FPixels, FWidth, FHeight)
-        .Run();
+        .PaintEveryRow();
   }
   FCount = 0;
   FMembers = 0;

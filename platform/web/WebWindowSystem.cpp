@@ -73,15 +73,15 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
     const int reply = FOnPage->FTranslate.Hear(FOnPage->FRecord);
     if (reply & TWebTranslate::AwaitClickCount) emscripten_set_timeout(&ClickCountDue, 0, nullptr);
     // A measure paints at once, so that the browser shows no frame of the canvas without it.
-    if (reply & TWebTranslate::PaintWhole) FOnPage->Paint({0, 0, INT32_MAX, INT32_MAX});
-    if (reply & TWebTranslate::PaintNow) FOnPage->Paint({});
+    if (reply & TWebTranslate::PaintWhole) FOnPage->ShowFrame({0, 0, INT32_MAX, INT32_MAX});
+    if (reply & TWebTranslate::PaintNow) FOnPage->ShowFrame({});
     return reply & TWebTranslate::PreventDefault;
   }
 
  private:
-  void Paint(const TRect& Area) { FForm.PaintClient(*this, Area); }
+  void ShowFrame(const TRect& Area) { FForm.PaintClient(*this, Area); }
   static EM_BOOL FrameDue(double, void*) {
-    if (FOnPage) FOnPage->FFrameRequested = false, FOnPage->Paint({});
+    if (FOnPage) FOnPage->FFrameRequested = false, FOnPage->ShowFrame({});
     return false;
   }
   static void ClickCountDue(void*) {

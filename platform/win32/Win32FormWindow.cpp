@@ -103,7 +103,7 @@ LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
   }
   switch (Message) {
     case WM_PAINT:
-      Paint();
+      Repaint();
       return 0;
     case WM_ERASEBKGND:
       // Every pixel of the client area is painted in WM_PAINT; erasing first would flash.
@@ -150,7 +150,7 @@ void TWin32FormWindow::Mouse(UINT Message, WPARAM Keys, LPARAM Position) {
   FForm.MousePressed(button, shift, at.X, at.Y);
 }
 
-void TWin32FormWindow::Paint() {
+void TWin32FormWindow::Repaint() {
   PAINTSTRUCT paint;
   const HDC screen = BeginPaint(FWindow, &paint);
   if (screen && !ToRect(paint.rcPaint).IsEmpty()) {

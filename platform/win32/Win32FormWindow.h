@@ -33,7 +33,7 @@ class TWin32FormWindow final : public TFormPeer {
   void Create();
   LRESULT Dispatch(UINT Message, WPARAM WParam, LPARAM LParam);
   void Mouse(UINT Message, WPARAM Keys, LPARAM Position);
-  void Paint();
+  void Repaint();
   void ReportScreen(UINT Dpi);
   void ReportClientSize();
   void DpiChanged(UINT Dpi, const RECT& Suggested);

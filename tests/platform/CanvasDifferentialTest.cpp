@@ -14,7 +14,7 @@ TEST(CanvasDifferential, RandomSequencesMatchAPlainPainter) {
   for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
     std::mt19937 random(seed);
     TCanvasScenario scenario([&] { return static_cast<std::uint32_t>(random()); });
-    const std::string difference = scenario.Run(80);
+    const std::string difference = scenario.Play(80);
     ASSERT_EQ(difference, "") << "seed " << seed;
   }
 }

@@ -59,7 +59,7 @@ class TCanvasScenario {
  public:
   explicit TCanvasScenario(std::function<std::uint32_t()> ANext) : Next(std::move(ANext)) {}
 
-  std::string Run(std::size_t MaxSteps) {
+  std::string Play(std::size_t MaxSteps) {
     static constexpr std::int32_t Sizes[][2] = {{0, 0},   {1, 1},   {1, 37},  {37, 1},   {6, 5},
                                                 {16, 16}, {33, 21}, {64, 64}, {250, 180}};
     const auto& size = Sizes[Next() % std::size(Sizes)];
