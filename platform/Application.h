@@ -1,5 +1,8 @@
 #pragma once
 
+// The application object: it makes the forms from their descriptions, owns them, and runs the
+// window system's loop until the main form's window closes.
+
 #include <exception>
 #include <memory>
 #include <string>

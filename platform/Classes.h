@@ -1,5 +1,8 @@
 #pragma once
 
+// The roots of the library's classes: objects, persistent objects whose stored settings a form
+// description sets by name, components that own components, and the events handlers take.
+
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,5 +1,7 @@
 #pragma once
 
+// What controls paint with.
+
 #include "platform/Types.h"
 
 class TBitmap;

@@ -1,5 +1,8 @@
 #pragma once
 
+// Controls: rectangles on a form that paint their part of its client area and hear presses,
+// and the image control with its bitmap-backed canvas.
+
 #include <cstdint>
 #include <memory>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The form: a window's settings and controls, the published fields and handlers its
+// description binds, where a press goes, and its client area composed in device pixels.
+
 #include <cstdint>
 #include <exception>
 #include <functional>

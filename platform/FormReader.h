@@ -1,5 +1,7 @@
 #pragma once
 
+// The reader of the text form description, which makes a form's controls and sets its settings.
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>

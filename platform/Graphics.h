@@ -1,5 +1,7 @@
 #pragma once
 
+// Pixels in memory: pens, brushes and fonts, the bitmap, and the canvas that draws on it.
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The small value types every part of the library uses: points, rectangles, colours, mouse
+// buttons, shift states, and Floor.
+
 #include <cstdint>
 #include <initializer_list>
 

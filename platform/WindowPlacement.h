@@ -1,5 +1,7 @@
 #pragma once
 
+// Where a form's window goes on its screen, and the ratio the form works at there.
+
 #include <optional>
 
 #include "platform/Types.h"
