@@ -415,7 +415,8 @@ bool TRectangleBatch::RepaintChangedInsides() {
       const TRect inside{c.InnerLeft, top + c.InnerTop, c.InnerRight, top + c.InnerBottom};
       const TQuad quad(brush);
       for (std::int32_t y = inside.Top; y < inside.Bottom; ++y)
-        FillPixels(FPixels + std::ptrdiff_t{y} * FWidth + inside.Left, inside.Width(), quad);
+        FillPixels(FPixels + std::ptrdiff_t{y} * FWidth + inside.Left,
+                   static_cast<std::ptrdiff_t>(inside.Width()), quad);
       FChanged = Union(FChanged, inside);
     }
   }
