@@ -24,6 +24,7 @@ class TWebSocket {
   // why.
   std::optional<std::string> Receive(std::chrono::milliseconds Timeout);
 
+  // What the library's callbacks change: declared here for them to reach.
   struct TState;
 
  private:
