@@ -127,7 +127,8 @@ TWebSocket::TWebSocket(const std::string& Host, int Port, const std::string& Pat
   connect.local_protocol_name = Protocols[0].name;
   connect.ietf_version_or_minus_one = -1;
   connect.pwsi = &F->Connection;
-  if (!lws_client_connect_via_info(&connect) && !F->Closed) F->Closed = true;
+  // A connection that fails at once has said why through the callback already.
+  if (!lws_client_connect_via_info(&connect)) F->Closed = true;
   if (!F->Closed) F->ServiceUntil(TClock::now() + Timeout, [this] { return F->Open || F->Closed; });
   if (!F->Open) {
     const std::string why = F->Ending.empty() ? "no answer" : F->Ending;
