@@ -30,6 +30,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -40,89 +41,17 @@
 #include "tests/harness/browser/CdpSession.h"
 #include "tests/harness/browser/Chromium.h"
 #include "tests/harness/browser/StaticServer.h"
+#include "tests/harness/browser/Until.h"
+#include "tests/harness/web/Probes.h"
+
+// WebBenchProbe.js, compiled in: runs in every new document of a measured page before its own
+// scripts, after ModuleMemory.js.
+extern const std::string_view WebBenchProbe;
 
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-
-// Runs in every new document of a measured page before its own scripts.
-constexpr const char* Probe = R"js((() => {
-  const bench = { memories: new Set(), presses: [] };
-  Object.defineProperty(window, '__rasterlineBench', { value: bench });
-
-  // Whichever way a loader instantiates its module, the memory is among the imports or exports.
-  const keep = (imports, result) => {
-    const instance = result instanceof WebAssembly.Instance ? result : result.instance;
-    const values = Object.values(instance.exports);
-    for (const space of Object.values(imports ?? {})) values.push(...Object.values(space ?? {}));
-    for (const value of values)
-      if (value instanceof WebAssembly.Memory) bench.memories.add(value);
-    return result;
-  };
-  for (const name of ['instantiate', 'instantiateStreaming']) {
-    const original = WebAssembly[name];
-    WebAssembly[name] = function (source, imports) {
-      return original.call(this, source, imports).then((result) => keep(imports, result));
-    };
-  }
-  bench.memoryBytes = () =>
-    [...bench.memories].reduce((sum, memory) => sum + memory.buffer.byteLength, 0);
-
-  // The colour the page's canvas holds under a point of the viewport, or -1 off the canvas.
-  const colourAt = (x, y) => {
-    const canvas = document.querySelector('canvas');
-    if (!canvas) return -1;
-    const box = canvas.getBoundingClientRect();
-    const cx = Math.floor((x - box.left) * canvas.width / box.width);
-    const cy = Math.floor((y - box.top) * canvas.height / box.height);
-    if (!(cx >= 0 && cy >= 0 && cx < canvas.width && cy < canvas.height)) return -1;
-    const [r, g, b] = canvas.getContext('2d').getImageData(cx, cy, 1, 1).data;
-    return (r << 16) | (g << 8) | b;
-  };
-  // The image at (16, 16): the outline of its first and last cells, white inside them.
-  const gridShown = () => colourAt(16.5, 16.5) === 0 && colourAt(17.5, 17.5) === 0xffffff &&
-                          colourAt(515.5, 515.5) === 0 && colourAt(514.5, 514.5) === 0xffffff;
-
-  const nextFrameDone = () => new Promise((resolve) => requestAnimationFrame(() => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve(performance.now());
-    channel.port2.postMessage(null);
-  }));
-  // The time the first frame from now on was done that Test() holds after; -1 past Deadline.
-  const firstFrameShowing = async (test, deadline) => {
-    for (;;) {
-      const done = await nextFrameDone();
-      if (test()) return done;
-      if (performance.now() > deadline) return -1;
-    }
-  };
-
-  bench.loaded = new Promise((resolve) => {
-    const observer = new MutationObserver(() => {
-      const state = document.documentElement?.dataset.ready;
-      if (state === 'false') resolve({ ready: -1, shown: -1 });
-      if (state !== 'true') return;
-      observer.disconnect();
-      const ready = performance.now();
-      firstFrameShowing(gridShown, ready + 20000).then((shown) => resolve({ ready, shown }));
-    });
-    observer.observe(document,
-                     { subtree: true, attributes: true, attributeFilter: ['data-ready'] });
-  });
-
-  addEventListener('pointerdown', (e) => {
-    const shown = () => colourAt(e.clientX, e.clientY) === 0;
-    bench.presses.push(firstFrameShowing(shown, e.timeStamp + 5000)
-                           .then((done) => done < 0 ? -1 : done - e.timeStamp));
-  }, { capture: true });
-  // The milliseconds from the press of the given number, counted from 0, to its frame.
-  bench.press = (index) => new Promise((resolve) => {
-    const wait = () => index < bench.presses.length ? resolve(bench.presses[index])
-                                                    : setTimeout(wait, 1);
-    wait();
-  });
-})())js";
 
 // Both pages are laid out in the same viewport, larger than the form, at one device pixel per
 // CSS pixel; the image lies at (16, 16) of it, as in the program's window.
@@ -188,12 +117,11 @@ void Measure(TChromium& Browser, const TContender& Contender, int Presses, TFigu
   TCdpSession& page = fresh.Page();
   page.SetDeviceMetrics(ViewportWidth, ViewportHeight, 1);
   page.Send("Page.bringToFront");
-  page.Send("Page.addScriptToEvaluateOnNewDocument", {{"source", Probe}});
+  page.Send("Page.addScriptToEvaluateOnNewDocument", {{"source", std::string(ModuleMemoryScript)}});
+  page.Send("Page.addScriptToEvaluateOnNewDocument", {{"source", std::string(WebBenchProbe)}});
   page.Navigate(Contender.Url);
   // The load event may come before the module has shown anything: the probe waits for that.
-  const json loaded = page.Evaluate(
-      "new Promise(resolve => { const check = () => window.__rasterlineBench ? "
-      "resolve(__rasterlineBench.loaded) : setTimeout(check, 1); check(); })");
+  const json loaded = page.Evaluate(Until("window.__rasterlineBench?.loaded"));
   if (loaded.at("shown").get<double>() < 0)
     throw TBrowserError(Contender.Name + " did not show its grid");
   Figures.ReadyMs.push_back(loaded.at("ready").get<double>());
@@ -203,7 +131,7 @@ void Measure(TChromium& Browser, const TContender& Contender, int Presses, TFigu
   std::this_thread::sleep_for(300ms);
   page.Send("HeapProfiler.collectGarbage");
   Figures.HeapMiB.push_back(MiB(page.Send("Runtime.getHeapUsage").at("usedSize").get<double>()));
-  Figures.ModuleMiB.push_back(MiB(page.Evaluate("__rasterlineBench.memoryBytes()").get<double>()));
+  Figures.ModuleMiB.push_back(MiB(page.Evaluate("rasterlineModuleMemory()").get<double>()));
 
   // Presses come as a person's do, with the page idle in between. Seen here: a press on an idle
   // page gets its frame at once, while one within a few frames of the last frame waits for the

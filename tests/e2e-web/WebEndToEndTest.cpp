@@ -20,8 +20,10 @@
 #include "tests/harness/Constants.h"
 #include "tests/harness/Picture.h"
 #include "tests/harness/WaitUntil.h"
+#include "tests/harness/browser/Until.h"
 #include "tests/harness/web/ChromiumDriver.h"
 #include "tests/harness/web/FirefoxDriver.h"
+#include "tests/harness/web/Probes.h"
 #include "tests/support/GridPicture.h"
 #include "tests/support/PressModel.h"
 
@@ -71,14 +73,7 @@ TRgbImage PagePicture(const std::vector<std::uint32_t>& Image, double Ratio, int
 
 // The button face the browser's own system colours give.
 std::uint32_t BrowserFace(TPageDriver& Driver) {
-  return Driver.Evaluate(R"js((() => {
-    const probe = document.createElement('span');
-    probe.style.color = 'ButtonFace';
-    document.body.append(probe);
-    const [r, g, b] = getComputedStyle(probe).color.match(/\d+/g).map(Number);
-    probe.remove();
-    return (r << 16) | (g << 8) | b;
-  })())js");
+  return Driver.Evaluate(std::string(ButtonFaceScript));
 }
 
 // Device pixels of the viewport that are not the page's picture of these marks at the ratio
@@ -536,12 +531,7 @@ TEST(ChromiumStorm, EveryPressCountsOnceAndThePagesMemoryStaysFlat) {
 // it works.
 TEST(ChromiumOffline, AReloadWithTheNetworkCutStartsFromTheCacheAndWorks) {
   TChromiumSession c;
-  ASSERT_EQ(
-      c.Driver->Evaluate(R"js(navigator.serviceWorker.ready.then(() => new Promise((resolve) => {
-    const check = () => navigator.serviceWorker.controller ? resolve(true) : setTimeout(check, 5);
-    check();
-  })))js"),
-      true);
+  ASSERT_EQ(c.Driver->Evaluate(Until("navigator.serviceWorker.controller !== null")), true);
   const std::size_t served = c.Driver->Server().RequestCount();
   const auto reloadAndPress = [&] {
     c.Page().Reload();

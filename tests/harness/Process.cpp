@@ -1,13 +1,16 @@
 #include "tests/harness/Process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +29,7 @@ namespace {
 // with this process, and with this thread's parent-death signal, even if it starts as the
 // parent is being killed.
 pid_t StartChild(const std::vector<std::string>& Arguments, const TEnvironment& Changes, int Output,
-                 int Errors) {
+                 int Errors, const std::optional<THandover>& Handover = std::nullopt) {
   std::vector<std::string> envText = MergedEnvironment(Changes);
   std::vector<std::string> args = Arguments;
   std::vector<char*> envp, argv;
@@ -34,6 +37,11 @@ pid_t StartChild(const std::vector<std::string>& Arguments, const TEnvironment& 
   envp.push_back(nullptr);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The child allocates nothing: a copy of a process with other threads may not.
+  const THandover handover = Handover.value_or(THandover{});
+  std::vector<int> moved(handover.size());
+  int highest = STDERR_FILENO;
+  for (const auto& [from, to] : handover) highest = std::max(highest, to);
 
   const pid_t parent = getpid();
   const pid_t pid = fork();
@@ -41,10 +49,27 @@ pid_t StartChild(const std::vector<std::string>& Arguments, const TEnvironment& 
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
-    const int null = open("/dev/null", O_RDWR);
+    // A test process may block or ignore signals (a client library ignores SIGPIPE); the
+    // program it starts expects the defaults.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int number : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGCHLD}) signal(number, SIG_DFL);
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    // Each descriptor handed over moves out of the way first, so that handing one over cannot
+    // overwrite another still to be handed over.
+    for (std::size_t i = 0; i < handover.size(); ++i)
+      moved[i] = fcntl(handover[i].first, F_DUPFD_CLOEXEC, highest + 1);
     dup2(null, STDIN_FILENO);
     dup2(Output, STDOUT_FILENO);
     dup2(Errors, STDERR_FILENO);
+    if (Handover) {
+      for (int fd = STDERR_FILENO + 1; fd <= highest; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+      for (std::size_t i = 0; i < handover.size(); ++i)
+        if (moved[i] < 0 || dup2(moved[i], handover[i].second) < 0) _exit(127);
+      if (syscall(SYS_close_range, highest + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+        for (int fd = highest + 1; fd < 4096; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -72,17 +97,17 @@ std::vector<std::string> MergedEnvironment(const TEnvironment& Changes) {
 }
 
 TProcess::TProcess(const std::vector<std::string>& Arguments, const TEnvironment& Changes,
-                   TOutput Output) {
+                   TOutput Output, const std::optional<THandover>& Handover) {
   if (Output == ShareOutput) {
-    FPid = StartChild(Arguments, Changes, STDOUT_FILENO, STDERR_FILENO);
+    FPid = StartChild(Arguments, Changes, STDOUT_FILENO, STDERR_FILENO, Handover);
     return;
   }
   char path[] = "/tmp/rasterline-e2e-XXXXXX";
-  const int errorFd = mkstemp(path);
+  const int errorFd = mkostemp(path, O_CLOEXEC);
   if (errorFd < 0) throw std::runtime_error("mkstemp failed");
   FErrorPath = path;
   try {
-    FPid = StartChild(Arguments, Changes, errorFd, errorFd);
+    FPid = StartChild(Arguments, Changes, errorFd, errorFd, Handover);
   } catch (...) {
     close(errorFd);
     unlink(path);

@@ -11,16 +11,23 @@
 // Environment changes for a child: a value sets the variable, no value removes it.
 using TEnvironment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
+// Descriptors of this process a child gets, each as the child's descriptor of the number given
+// with it.
+using THandover = std::vector<std::pair<int, int>>;
+
 // A child process with its own environment and its output kept in a file. It dies with the
 // test: when the object goes it is stopped by its process id, and through the parent-death
-// signal when the test process itself is killed.
+// signal when the test process itself is killed. It starts with no signal blocked, and those a
+// test process may ignore at their defaults.
 class TProcess {
  public:
   enum TOutput { KeepOutput, ShareOutput };
 
-  // With ShareOutput the child writes to this process's own standard output and error.
+  // With ShareOutput the child writes to this process's own standard output and error. With a
+  // Handover the child gets those descriptors and no other of this process's beyond its
+  // standard streams; without one it inherits every descriptor not marked close-on-exec.
   TProcess(const std::vector<std::string>& Arguments, const TEnvironment& Changes,
-           TOutput Output = KeepOutput);
+           TOutput Output = KeepOutput, const std::optional<THandover>& Handover = std::nullopt);
   TProcess(const TProcess&) = delete;
   TProcess& operator=(const TProcess&) = delete;
   ~TProcess();

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,7 +45,6 @@ TBrowserProcess::TOptions Shell(const TScratchFolder& Folder, const std::string&
   TBrowserProcess::TOptions options;
   // The script writes its files into the folder.
   options.Arguments = {"/bin/sh", "-c", "cd '" + Folder.Path() + "' || exit 1; " + Script};
-  options.OutputPath = Folder.Path() + "/output";
   return options;
 }
 
@@ -73,11 +75,45 @@ TEST(BrowserProcess, KillsWhatIgnoresTheRequestToEnd) {
   TBrowserProcess process(
       Shell(folder, "trap '' TERM; sleep 1000 & echo $! > child; echo $$ > started; wait"));
   const pid_t shell = std::stoi(WaitForFile(folder.Path() + "/started"));
-  EXPECT_EQ(shell, process.Pid());
   const pid_t child = std::stoi(Read(folder.Path() + "/child"));
   process.Stop(50ms);
   EXPECT_FALSE(Exists(shell));
   EXPECT_FALSE(Exists(child));
+}
+
+TEST(BrowserProcess, ATestThatDiesTakesItsBrowserAndItsFolderWithIt) {
+  TScratchFolder folder("rasterline-process-test");
+  const std::string profile = folder.Path() + "/profile";
+  std::filesystem::create_directory(profile);
+  // The keeper, orphaned when the test dies, comes to this process, which reaps it.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const pid_t test = fork();
+  if (test == 0) {
+    TBrowserProcess::TOptions options =
+        Shell(folder, "trap '' TERM; sleep 1000 & echo $! > child; echo $$ > started; wait");
+    options.OrphanedFolder = profile;
+    TBrowserProcess process(options);
+    pause();
+    _exit(1);
+  }
+  ASSERT_GT(test, 0);
+  const pid_t shell = std::stoi(WaitForFile(folder.Path() + "/started"));
+  const pid_t child = std::stoi(Read(folder.Path() + "/child"));
+  kill(test, SIGKILL);
+  ASSERT_EQ(waitpid(test, nullptr, 0), test);
+  // The keeper is the one child left; it ends once it has ended everything and cleaned up.
+  int status = 0;
+  pid_t keeper = 0;
+  for (int i = 0; i < 10000 && keeper == 0; ++i) {
+    keeper = waitpid(-1, &status, WNOHANG);
+    if (keeper == 0) std::this_thread::sleep_for(1ms);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_GT(keeper, 0);
+  EXPECT_TRUE(WIFEXITED(status) || WIFSIGNALED(status));
+  EXPECT_FALSE(Exists(shell));
+  EXPECT_FALSE(Exists(child));
+  EXPECT_FALSE(std::filesystem::exists(profile));
 }
 
 TEST(BrowserProcess, HandsOverDescriptorsAndTheEnvironmentAsGiven) {
@@ -115,7 +151,6 @@ TEST(BrowserProcess, ReportsAProgramThatCannotStart) {
   TScratchFolder folder("rasterline-process-test");
   TBrowserProcess::TOptions options;
   options.Arguments = {folder.Path() + "/no-such-browser"};
-  options.OutputPath = folder.Path() + "/output";
   EXPECT_THROW(TBrowserProcess process(options), TBrowserError);
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/harness/browser/Base64.h"
 #include "tests/harness/browser/BrowserError.h"
+#include "tests/harness/browser/Until.h"
 
 using nlohmann::json;
 
@@ -151,12 +152,10 @@ void TCdpSession::SetDeviceMetrics(int Width, int Height, double DeviceScaleFact
   // The page takes the new metrics with a later frame, not with the answer; a press or a
   // screenshot right after must not meet the old ones. A mobile page may lay out a viewport
   // of its own size, so there only the ratio is waited for.
-  const std::string ratio = json(DeviceScaleFactor).dump();
   const std::string sizes = Mobile ? "true"
                                    : "innerWidth === " + std::to_string(Width) +
                                          " && innerHeight === " + std::to_string(Height);
-  Evaluate("new Promise(resolve => { const check = () => devicePixelRatio === " + ratio + " && " +
-           sizes + " ? resolve() : setTimeout(check, 5); check(); })");
+  Evaluate(Until("devicePixelRatio === " + json(DeviceScaleFactor).dump() + " && " + sizes));
 }
 
 void TCdpSession::ClearDeviceMetrics() { Send("Emulation.clearDeviceMetricsOverride"); }

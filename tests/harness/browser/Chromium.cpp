@@ -56,7 +56,6 @@ TChromium::TChromium(const std::vector<std::string>& ExtraArguments) {
                          {"DISPLAY", std::nullopt},
                          {"WAYLAND_DISPLAY", std::nullopt}};
   options.Descriptors = {{ends[1], 3}, {ends[1], 4}};
-  options.OutputPath = FFolder->Path() + "/output.log";
   options.OrphanedFolder = FFolder->Path();
   try {
     FProcess = std::make_unique<TBrowserProcess>(options);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +27,6 @@ class TChromium {
   TCdpSession NewPage();
   // The browser's product and version, such as "Chrome/156.0.8078.149".
   std::string Version();
-  pid_t Pid() const { return FProcess->Pid(); }
   const std::string& ProfileFolder() const { return FProfile; }
   // What the browser wrote to its standard error so far.
   std::string Output() const { return FProcess->Output(); }

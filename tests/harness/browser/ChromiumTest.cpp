@@ -8,6 +8,7 @@
 #include "tests/harness/browser/Chromium.h"
 #include "tests/harness/browser/StaticServer.h"
 #include "tests/harness/browser/TestPage.h"
+#include "tests/harness/browser/Until.h"
 
 using nlohmann::json;
 
@@ -135,10 +136,7 @@ TEST_P(ChromiumScreenshot, ShowsEveryDevicePixelOfThePage) {
   EXPECT_EQ(PictureDifference(shown, ratio), "");
   page.ClearDeviceMetrics();
   // The page is resized with a later frame; it is waited for, as long as a command may take.
-  EXPECT_EQ(page.Evaluate(
-                "new Promise(resolve => { const check = () => innerWidth === " + plainWidth.dump() +
-                " ? resolve(innerWidth) : setTimeout(check, 5); "
-                "check(); })"),
+  EXPECT_EQ(page.Evaluate(Until("innerWidth === " + plainWidth.dump() + " && innerWidth")),
             plainWidth);
 }
 

@@ -143,7 +143,6 @@ TFirefox::TFirefox(const std::vector<std::string>& ExtraArguments) {
                          {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
                          {"DISPLAY", std::nullopt},
                          {"WAYLAND_DISPLAY", std::nullopt}};
-  options.OutputPath = FFolder->Path() + "/output.log";
   options.OrphanedFolder = FFolder->Path();
   FProcess = std::make_unique<TBrowserProcess>(options);
 

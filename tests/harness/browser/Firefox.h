@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +30,6 @@ class TFirefox {
   // The browser's version, as the session reported it.
   const std::string& Version() const { return FVersion; }
   int Port() const { return FPort; }
-  pid_t Pid() const { return FProcess->Pid(); }
   const std::string& ProfileFolder() const { return FProfile; }
   std::string Output() const { return FProcess->Output(); }
 

@@ -1,48 +1,31 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-// Serves one folder over HTTP/1.1 on 127.0.0.1 (a secure context for a browser, so service
-// workers register) on a port the system picks, from a thread of the test process. GET and
-// HEAD only; known file types only; nothing outside the folder. Every answer says not to store
-// it, so whatever a browser shows while the server is stopped or unreachable came from the
-// page's own caches, not the browser's HTTP cache.
+#include "tests/harness/Process.h"
+
+// Serves one folder over HTTP on 127.0.0.1 (a secure context for a browser, so service workers
+// register) on a port the system picks: Python's http.server in a child process, with the
+// site's file types and every answer saying not to store it, so that whatever a browser shows
+// while the server is stopped came from the page's own caches. Two servers are two origins.
 class TStaticServer {
  public:
-  explicit TStaticServer(std::string Folder);
-  TStaticServer(const TStaticServer&) = delete;
-  TStaticServer& operator=(const TStaticServer&) = delete;
-  ~TStaticServer();
+  // Throws TBrowserError when there is no such folder or the server does not start.
+  explicit TStaticServer(const std::string& Folder);
 
   int Port() const { return FPort; }
   // http://127.0.0.1:PORT followed by Path, which starts with '/'.
   std::string Url(const std::string& Path = "/") const;
-  // Every request read so far, answered or refused.
-  std::size_t RequestCount() const;
-  // The targets of those requests as they came, in order.
+  // The targets of the requests answered so far, in order; the same after Stop.
   std::vector<std::string> RequestTargets() const;
-  // Closes the port and every connection; afterwards a connection is refused.
-  void Stop();
-
-  // The type served for a file name, or empty for a name that is not served.
-  static std::string ContentType(const std::string& Name);
+  std::size_t RequestCount() const { return RequestTargets().size(); }
+  // Ends the server and with it every connection; afterwards a connection is refused.
+  void Stop() { FServer->Stop(); }
 
  private:
-  struct TConnection;
-  void Run();
-  std::string Answer(const std::string& Head, bool& KeepAlive);
-  std::string Resolve(const std::string& Target) const;
-
-  std::string FFolder;
-  int FListener = -1;
-  int FWake[2] = {-1, -1};
+  std::unique_ptr<TProcess> FServer;
   int FPort = 0;
-  std::thread FThread;
-  mutable std::mutex FMutex;
-  std::vector<std::string> FTargets;
 };

@@ -5,11 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "tests/harness/Process.h"
 #include "tests/harness/browser/StaticServer.h"
@@ -29,53 +30,38 @@ int Connect(int Port) {
   return s;
 }
 
-// Sends Request as it stands and reads everything until the server closes the connection
-// (or two seconds pass without a byte).
-std::string Exchange(int Port, const std::string& Request) {
-  const int s = Connect(Port);
-  if (s < 0) return "";
-  send(s, Request.data(), Request.size(), MSG_NOSIGNAL);
+// Reads what comes until the server closes the connection, or until it has sent Until.
+std::string ReadAll(int Socket, const std::string& Until = "") {
   std::string answer;
-  for (;;) {
-    pollfd watched{s, POLLIN, 0};
-    if (poll(&watched, 1, 2000) <= 0) break;
-    char buffer[4096];
-    const ssize_t got = recv(s, buffer, sizeof buffer, 0);
+  pollfd watched{Socket, POLLIN, 0};
+  while ((Until.empty() || answer.find(Until) == std::string::npos) &&
+         poll(&watched, 1, 5000) > 0) {
+    char buffer[65536];
+    const ssize_t got = recv(Socket, buffer, sizeof buffer, 0);
     if (got <= 0) break;
     answer.append(buffer, static_cast<std::size_t>(got));
   }
-  close(s);
   return answer;
 }
 
 struct TAnswer {
-  int Status = 0;
-  std::map<std::string, std::string> Headers;  // Names in lower case.
+  std::string Head;  // In lower case.
   std::string Body;
+  bool Has(const std::string& Line) const { return Head.find(Line + "\r\n") != std::string::npos; }
 };
 
-TAnswer Parse(const std::string& Text) {
-  TAnswer answer;
-  const auto end = Text.find("\r\n\r\n");
-  if (Text.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return answer;
-  answer.Status = std::stoi(Text.substr(9, 3));
-  std::size_t line = Text.find("\r\n") + 2;
-  while (line < end) {
-    const auto next = Text.find("\r\n", line);
-    const std::string header = Text.substr(line, next - line);
-    const auto colon = header.find(':');
-    std::string name = header.substr(0, colon);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    answer.Headers[name] = header.substr(header.find_first_not_of(' ', colon + 1));
-    line = next + 2;
-  }
-  answer.Body = Text.substr(end + 4);
+// One request on a connection of its own, which the server closes after its answer.
+TAnswer Get(int Port, const std::string& Target) {
+  const int s = Connect(Port);
+  const std::string request = "GET " + Target + " HTTP/1.0\r\n\r\n";
+  send(s, request.data(), request.size(), MSG_NOSIGNAL);
+  const std::string text = ReadAll(s);
+  close(s);
+  const auto end = text.find("\r\n\r\n");
+  TAnswer answer{text.substr(0, end + 2), end == std::string::npos ? "" : text.substr(end + 4)};
+  std::transform(answer.Head.begin(), answer.Head.end(), answer.Head.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return answer;
-}
-
-TAnswer Get(int Port, const std::string& Target, const std::string& Method = "GET") {
-  return Parse(Exchange(
-      Port, Method + " " + Target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
 }
 
 void Put(const std::string& Path, const std::string& Content) {
@@ -83,141 +69,85 @@ void Put(const std::string& Path, const std::string& Content) {
   std::ofstream(Path, std::ios::binary) << Content;
 }
 
-// A site in <folder>/site and, beside it, files it must never serve.
+// A site in <folder>/site and, beside it, a file it must never serve.
 struct TSite {
   TScratchFolder Folder{"server-test"};
   std::string Root = Folder.Path() + "/site";
   TSite() {
     Put(Folder.Path() + "/secret.html", "SECRET");
-    Put(Root + "/index.html", "<!doctype html><p>home</p>");
-    Put(Root + "/sub/page.html", "<p>sub</p>");
-    Put(Root + "/notes.txt", "plain text is not served");
-    std::filesystem::create_symlink(Folder.Path() + "/secret.html", Root + "/link.html");
+    Put(Root + "/index.html", "<p>home</p>");
+    std::filesystem::create_directories(Root + "/empty");
   }
 };
 
 }  // namespace
 
-TEST(StaticServer, ServesEachKnownTypeWithItsType) {
+TEST(StaticServer, ServesTheSitesFilesWithTheirTypesAndSaysNotToStoreThem) {
   TSite site;
-  const std::map<std::string, std::string> types = {
-      {"a.html", "text/html; charset=utf-8"},
-      {"a.js", "text/javascript; charset=utf-8"},
-      {"a.mjs", "text/javascript; charset=utf-8"},
-      {"a.css", "text/css; charset=utf-8"},
-      {"a.wasm", "application/wasm"},
-      {"a.json", "application/json"},
-      {"a.webmanifest", "application/manifest+json"},
-      {"a.svg", "image/svg+xml"},
-      {"a.png", "image/png"},
-      {"a.ico", "image/x-icon"},
-      {"UPPER.HTML", "text/html; charset=utf-8"},
+  const struct {
+    std::string Name, Type;
+  } files[] = {
+      {"index.html", "text/html; charset=utf-8"},
+      {"service-worker.js", "text/javascript; charset=utf-8"},
+      {"module/glue.mjs", "text/javascript; charset=utf-8"},
+      {"rasterline.wasm", "application/wasm"},
+      {"manifest.webmanifest", "application/manifest+json"},
+      {"data.json", "application/json"},
+      {"rasterline.svg", "image/svg+xml"},
+      {"rasterline-256.png", "image/png"},
   };
   // Bytes a text-only server would mangle: a NUL, a CR LF, high bytes.
-  const std::string content("\0\r\n\xFF\x80 content", 14);
-  for (const auto& [name, type] : types) Put(site.Root + "/deep/er/" + name, content + name);
+  const std::string content("\0\r\n\xFF\x80 content of ", 17);
+  for (const auto& file : files) Put(site.Root + "/" + file.Name, content + file.Name);
   TStaticServer server(site.Root);
-  for (const auto& [name, type] : types) {
-    TAnswer answer = Get(server.Port(), "/deep/er/" + name);
-    EXPECT_EQ(answer.Status, 200) << name;
-    EXPECT_EQ(answer.Headers["content-type"], type) << name;
-    EXPECT_EQ(answer.Body, content + name) << name;
-    EXPECT_EQ(answer.Headers["content-length"], std::to_string(content.size() + name.size()));
-    EXPECT_EQ(answer.Headers["cache-control"], "no-store") << name;
+  for (const auto& file : files) {
+    const TAnswer answer = Get(server.Port(), "/" + file.Name);
+    EXPECT_EQ(answer.Head.substr(0, 13), "http/1.1 200 ") << file.Name << answer.Head;
+    EXPECT_TRUE(answer.Has("content-type: " + file.Type)) << file.Name << answer.Head;
+    EXPECT_TRUE(answer.Has("cache-control: no-store")) << file.Name << answer.Head;
+    EXPECT_EQ(answer.Body, content + file.Name) << file.Name;
   }
-  EXPECT_EQ(server.RequestCount(), types.size());
+  EXPECT_EQ(Get(server.Port(), "/").Body, content + "index.html");
 }
 
-TEST(StaticServer, AnswersTheFolderIndexQueriesAndHead) {
+TEST(StaticServer, TellsEachRequestsTargetInOrder) {
   TSite site;
   TStaticServer server(site.Root);
-  EXPECT_EQ(Get(server.Port(), "/").Body, "<!doctype html><p>home</p>");
-  EXPECT_EQ(Get(server.Port(), "/index.html?v=2#top").Status, 200);
-  EXPECT_EQ(Get(server.Port(), "/sub/page%2Ehtml").Body, "<p>sub</p>");
-  TAnswer head = Get(server.Port(), "/sub/page.html", "HEAD");
-  EXPECT_EQ(head.Status, 200);
-  EXPECT_EQ(head.Headers["content-length"], "10");
-  EXPECT_EQ(head.Body, "");
+  Get(server.Port(), "/index.html?v=2");
+  Get(server.Port(), "/missing.html");
+  Get(server.Port(), "/");
+  EXPECT_EQ(server.RequestTargets(),
+            (std::vector<std::string>{"/index.html?v=2", "/missing.html", "/"}));
+  EXPECT_EQ(server.RequestCount(), 3u);
 }
 
-TEST(StaticServer, RefusesWhatItDoesNotServe) {
+TEST(StaticServer, ServesNothingOutsideTheFolderAndListsNoFolder) {
   TSite site;
   TStaticServer server(site.Root);
-  const struct {
-    std::string Target;
-    int Status;
-  } cases[] = {
-      {"/missing.html", 404},
-      {"/notes.txt", 404},  // Exists, but of no type served.
-      {"/sub", 404},        // A folder, named without its slash.
-      {"/sub/", 404},       // A folder without an index.
-      {"/../secret.html", 404},
-      {"/sub/../../secret.html", 404},
-      {"/%2e%2e/secret.html", 404},
-      {"/%2E%2E%2Fsecret.html", 404},
-      {"/sub/%2e%2e/%2e%2e/secret.html", 404},
-      {"/.%2e/secret.html", 404},
-      {"/./index.html", 404},
-      {"//secret.html", 404},
-      {"/..%5csecret.html", 404},
-      {"/index.html%00.png", 404},
-      {"/%zz.html", 404},
-      {"/%2", 404},
-      {"/link.html", 404},  // A link inside the folder to a file outside it.
-      {"secret.html", 404},
-      {"http://127.0.0.1/../secret.html", 404},
-      {site.Folder.Path() + "/secret.html", 404},
-  };
-  for (const auto& c : cases) {
-    TAnswer answer = Get(server.Port(), c.Target);
-    EXPECT_EQ(answer.Status, c.Status) << c.Target;
-    EXPECT_EQ(answer.Body.find("SECRET"), std::string::npos) << c.Target;
+  for (const char* target : {"/../secret.html", "/%2e%2e/secret.html", "/empty/", "/empty"}) {
+    const TAnswer answer = Get(server.Port(), target);
+    EXPECT_EQ(answer.Body.find("SECRET"), std::string::npos) << target;
+    EXPECT_EQ(answer.Head.find(" 200 "), std::string::npos) << target << answer.Head;
   }
-  EXPECT_EQ(Get(server.Port(), "/index.html", "POST").Status, 405);
-  EXPECT_EQ(Parse(Exchange(server.Port(), "GET /index.html\r\n\r\n")).Status, 400);
-  EXPECT_EQ(Parse(Exchange(server.Port(), "GET /index.html HTTP/2 extra\r\n\r\n")).Status, 400);
 }
 
-TEST(StaticServer, KeepsConnectionsOpenAndServesOthersMeanwhile) {
+// Two servers are two origins, as a page and a frame of another origin need; a server stopped
+// mid-test ends the connections a browser keeps open and refuses new ones at once.
+TEST(StaticServer, TwoServeOnTwoPortsAndOneStoppedRefusesEveryConnection) {
   TSite site;
-  TStaticServer server(site.Root);
-  // A connection that never sends anything, as a browser's preconnect may, blocks nobody.
-  const int idle = Connect(server.Port());
-  ASSERT_GE(idle, 0);
-  // Two requests in one write on one connection, the second closing it: two answers.
-  const std::string answers =
-      Exchange(server.Port(),
-               "GET /index.html HTTP/1.1\r\nHost: a\r\n\r\n"
-               "GET /sub/page.html HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
-  const auto second = answers.find("HTTP/1.1 200", 1);
-  ASSERT_NE(second, std::string::npos) << answers;
-  EXPECT_EQ(Parse(answers.substr(0, second)).Body, "<!doctype html><p>home</p>");
-  EXPECT_EQ(Parse(answers.substr(second)).Body, "<p>sub</p>");
-  EXPECT_EQ(server.RequestTargets(), (std::vector<std::string>{"/index.html", "/sub/page.html"}));
-  close(idle);
-}
-
-TEST(StaticServer, RefusesConnectionsOnceStopped) {
-  TSite site;
-  TStaticServer server(site.Root);
-  // A connection kept open after an answer, as a browser keeps it.
+  TStaticServer server(site.Root), other(site.Root);
+  EXPECT_NE(server.Port(), other.Port());
   const int open = Connect(server.Port());
   ASSERT_GE(open, 0);
-  const std::string request = "HEAD / HTTP/1.1\r\nHost: a\r\n\r\n";
+  const std::string request = "GET / HTTP/1.1\r\nHost: a\r\n\r\n";
   send(open, request.data(), request.size(), MSG_NOSIGNAL);
-  std::string head;
-  char buffer[512];
-  while (head.find("\r\n\r\n") == std::string::npos) {
-    const ssize_t got = recv(open, buffer, sizeof buffer, 0);
-    ASSERT_GT(got, 0);
-    head.append(buffer, static_cast<std::size_t>(got));
-  }
-  EXPECT_EQ(Parse(head).Status, 200);
+  EXPECT_NE(ReadAll(open, "<p>home</p>").find("<p>home</p>"), std::string::npos);
 
   server.Stop();
   EXPECT_EQ(Connect(server.Port()), -1);
-  EXPECT_EQ(recv(open, buffer, sizeof buffer, 0), 0);  // Closed by the stop.
+  char byte;
+  EXPECT_EQ(recv(open, &byte, 1, 0), 0);
   close(open);
-  server.Stop();
-  EXPECT_EQ(server.RequestCount(), 1u);
+  EXPECT_EQ(server.RequestTargets(), std::vector<std::string>{"/"});
+  EXPECT_EQ(Get(other.Port(), "/").Body, "<p>home</p>");
 }

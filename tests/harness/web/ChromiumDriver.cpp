@@ -6,6 +6,7 @@
 #include "tests/harness/browser/Base64.h"
 #include "tests/harness/browser/BrowserError.h"
 #include "tests/harness/browser/BrowserInput.h"
+#include "tests/harness/web/Probes.h"
 
 using nlohmann::json;
 
@@ -19,29 +20,6 @@ TBrowserButton ToBrowserButton(unsigned Button) {
 
 // A press this close to the one before, in CSS pixels, is the next click of the same spot.
 constexpr double ClickSlop = 4;
-
-// Runs in every document of the page before its own scripts: keeps the memories of the
-// modules it instantiates, among their imports or exports, which no other way reaches.
-constexpr const char* MemoryProbe = R"js((() => {
-  const memories = new Set();
-  const keep = (imports, result) => {
-    const instance = result instanceof WebAssembly.Instance ? result : result.instance;
-    const values = Object.values(instance.exports);
-    for (const space of Object.values(imports ?? {})) values.push(...Object.values(space ?? {}));
-    for (const value of values)
-      if (value instanceof WebAssembly.Memory) memories.add(value);
-    return result;
-  };
-  for (const name of ['instantiate', 'instantiateStreaming']) {
-    const original = WebAssembly[name];
-    WebAssembly[name] = function (source, imports) {
-      return original.call(this, source, imports).then((result) => keep(imports, result));
-    };
-  }
-  Object.defineProperty(window, 'rasterlineModuleMemory', {
-    value: () => [...memories].reduce((sum, memory) => sum + memory.buffer.byteLength, 0),
-  });
-})())js";
 
 }  // namespace
 
@@ -62,7 +40,9 @@ void TChromiumDriver::Open() {
   FPage.emplace(FBrowser->NewPage());
   // What the page writes to its console, its errors among them, is kept for the log.
   FPage->Send("Runtime.enable");
-  FPage->Send("Page.addScriptToEvaluateOnNewDocument", {{"source", MemoryProbe}});
+  // The module's memory, which MemoryKiB counts, is known only from the document's start.
+  FPage->Send("Page.addScriptToEvaluateOnNewDocument",
+              {{"source", std::string(ModuleMemoryScript)}});
   FPage->SetDeviceMetrics(FOptions.Width, FOptions.Height, FOptions.Ratio, FOptions.Mobile);
   if (FOptions.Mobile) FPage->Send("Emulation.setTouchEmulationEnabled", {{"enabled", true}});
 }

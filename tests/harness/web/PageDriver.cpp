@@ -10,35 +10,10 @@
 #include "tests/harness/Constants.h"
 #include "tests/harness/Picture.h"
 #include "tests/harness/browser/BrowserInput.h"
+#include "tests/harness/web/Probes.h"
 
 namespace {
 
-// Resolves once the document has loaded and the module has either shown its window
-// (data-ready "true") or stopped ("false", its message on the page), or after a few seconds,
-// well within the time a command may take, with neither. A document that has not replaced the
-// one before it yet has neither, and is waited out too.
-constexpr const char* ReadyState = R"js(new Promise((resolve) => {
-  const deadline = performance.now() + 5000;
-  const check = () => {
-    const state = document.readyState === 'complete' ? document.documentElement.dataset.ready
-                                                     : undefined;
-    if (state === 'true' || state === 'false') resolve(state);
-    else if (performance.now() > deadline) resolve('not ready: ' + document.readyState);
-    else setTimeout(check, 5);
-  };
-  check();
-}))js";
-
-// The visual viewport's offset and the canvas's rectangle in CSS pixels of the layout viewport,
-// the device pixels a CSS pixel of the screen covers (a pinch zoom's scale among them), the
-// device pixel ratio, and the layout viewport's size as the browser counts it, in whole CSS
-// pixels.
-constexpr const char* Geometry = R"js((() => {
-  const view = visualViewport, canvas = document.querySelector('canvas').getBoundingClientRect();
-  return [view.offsetLeft, view.offsetTop, canvas.left, canvas.top, canvas.width, canvas.height,
-          devicePixelRatio * view.scale, devicePixelRatio, document.documentElement.clientWidth,
-          document.documentElement.clientHeight];
-})())js";
 
 unsigned ModifierOf(const std::string& Name) {
   if (Name == "Shift_L" || Name == "Shift_R") return ModifierShift;
@@ -70,9 +45,10 @@ bool TPageDriver::OpensFile() const { return FSite.starts_with("file://"); }
 void TPageDriver::WaitUntilReady() {
   // A busy machine gets longer, as long as a window system gets to show a program's window.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  nlohmann::json state = Evaluate(ReadyState);
+  const std::string readyState(ReadyStateScript);
+  nlohmann::json state = Evaluate(readyState);
   while (state != "true" && state != "false" && std::chrono::steady_clock::now() < deadline)
-    state = Evaluate(ReadyState);
+    state = Evaluate(readyState);
   if (state != "true")
     throw std::runtime_error("the page did not show its window (" + state.dump() + "): " +
                              Evaluate("document.body?.textContent ?? ''").dump() + "\n" + Log());
@@ -80,7 +56,7 @@ void TPageDriver::WaitUntilReady() {
 }
 
 void TPageDriver::Measure() {
-  const nlohmann::json geometry = Evaluate(Geometry);
+  const nlohmann::json geometry = Evaluate(std::string(GeometryScript));
   const TRgbImage shot = Screenshot();
   FViewportX = geometry[0];
   FViewportY = geometry[1];
