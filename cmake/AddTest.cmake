@@ -43,3 +43,74 @@ function(rasterline_add_test name)
   endif()
   gtest_discover_tests(${name} ${discovery})
 endfunction()
+
+# rasterline_e2e_missing(VARIABLE LABEL label [NEEDS program=package ...] [BUILT path=how ...])
+# is the one policy for what an end-to-end suite needs of the machine, and sets VARIABLE to
+# what is missing here, empty when nothing is. A program it needs (a name on PATH or a full
+# path) that is not there makes configuring fail in CI, naming the Debian package that has it;
+# elsewhere it is missing, and the suite's cases are skipped saying so. A file another build
+# makes (BUILT: the Windows programs, the site) is missing outside CI only: in CI the test
+# command builds it before the tests run, and a case that still finds none fails saying so.
+function(rasterline_e2e_missing variable)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LABEL" "NEEDS;BUILT")
+  set(missing "")
+  foreach(need IN LISTS ARG_NEEDS)
+    string(REPLACE "=" ";" pair "${need}")
+    list(GET pair 0 program)
+    list(GET pair 1 package)
+    if(IS_ABSOLUTE "${program}")
+      set(found FALSE)
+      if(EXISTS "${program}")
+        set(found TRUE)
+      endif()
+    else()
+      string(MAKE_C_IDENTIFIER "${program}" name)
+      find_program(RASTERLINE_PROGRAM_${name} NAMES ${program})
+      set(found ${RASTERLINE_PROGRAM_${name}})
+    endif()
+    if(NOT found)
+      if(RASTERLINE_IN_CI)
+        message(FATAL_ERROR "The ${ARG_LABEL} tests need ${program}, which the Debian package "
+                            "${package} installs (scripts/test installs it)")
+      endif()
+      list(APPEND missing "${program} (Debian package ${package})")
+    endif()
+  endforeach()
+  if(NOT RASTERLINE_IN_CI)
+    foreach(built IN LISTS ARG_BUILT)
+      string(REPLACE "=" ";" pair "${built}")
+      list(GET pair 0 path)
+      list(GET pair 1 how)
+      if(NOT EXISTS "${path}")
+        list(APPEND missing "${path} (${how})")
+      endif()
+    endforeach()
+  endif()
+  list(JOIN missing ", " missing)
+  if(missing)
+    message(STATUS "${ARG_LABEL} tests are skipped here; missing: ${missing}")
+  endif()
+  set(${variable} "${missing}" PARENT_SCOPE)
+endfunction()
+
+# rasterline_add_e2e_suite(NAME LABEL label MISSING what SOURCES ... LIBRARIES ...
+#                          [DEFINITIONS ...] [DEPENDS ...] [PROPERTIES ...] [PREFIX prefix])
+# builds one end-to-end suite, whose file has its own main (RunSuite), with MISSING, from
+# rasterline_e2e_missing, as RASTERLINE_MISSING: each of its cases is then skipped, and ctest
+# counts it as skipped.
+function(rasterline_add_e2e_suite name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "LABEL;PREFIX;MISSING"
+                        "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;PROPERTIES")
+  set(prefix "")
+  if(ARG_PREFIX)
+    set(prefix PREFIX ${ARG_PREFIX})
+  endif()
+  set(depends "")
+  if(ARG_DEPENDS)
+    set(depends DEPENDS ${ARG_DEPENDS})
+  endif()
+  rasterline_add_test(${name} SOURCES ${ARG_SOURCES} LIBRARIES ${ARG_LIBRARIES} OWN_MAIN
+                      DEFINITIONS "RASTERLINE_MISSING=\"${ARG_MISSING}\"" ${ARG_DEFINITIONS}
+                      ${depends} ${prefix} LABELS ${ARG_LABEL}
+                      PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ${ARG_PROPERTIES})
+endfunction()

@@ -196,9 +196,9 @@ void ExpectPressesOnBordersLand(TSession& Session) {
     const TScreenRect block = Session.ImagePixel(place.X, place.Y);
     ASSERT_GT(block.Width, 0) << "image pixel " << place.X << " has no device pixel";
     ASSERT_GT(block.Height, 0) << "image pixel " << place.Y << " has no device pixel";
-    const TScreenPoint at = place.Last ? TScreenPoint{block.X + block.Width - 1,
-                                                      block.Y + block.Height - 1}
-                                       : TScreenPoint{block.X, block.Y};
+    const TScreenPoint at =
+        place.Last ? TScreenPoint{block.X + block.Width - 1, block.Y + block.Height - 1}
+                   : TScreenPoint{block.X, block.Y};
     expected.insert({place.X / 10, 49 - place.Y / 10});
     for (int press = 0; press < 2; ++press) {
       Session.Driver().MoveTo(at);
@@ -209,4 +209,3 @@ void ExpectPressesOnBordersLand(TSession& Session) {
   Session.Driver().Flush();
   EXPECT_TRUE(ShowsPicture(Session, expected, 10s));
 }
-

@@ -5,6 +5,7 @@
 #include "tests/harness/Constants.h"
 #include "tests/harness/Picture.h"
 #include "tests/harness/QtEnvironment.h"
+#include "tests/harness/WaitUntil.h"
 
 TQtXDriver::TQtXDriver(std::string Program, TOptions Options)
     : FPath(std::move(Program)), FOptions(Options) {}
@@ -34,6 +35,27 @@ void TQtXDriver::Start() {
                                            : FClient->WaitForWindow(Caption, timeout);
   if (!window) throw std::runtime_error("the window did not appear: " + FProgram->ErrorOutput());
   FWindow = *window;
+  if (FOptions.Managed) WaitForFrame();
+}
+
+// A manager frames the window after it maps it, and the form then places it again with its
+// frame: the window is where it stays once its frame is known and it has stopped moving.
+void TQtXDriver::WaitForFrame() {
+  using Clock = std::chrono::steady_clock;
+  TScreenRect last;
+  Clock::time_point still = Clock::now();
+  WaitUntil(
+      [&] {
+        const TScreenRect now = FClient->FramedGeometry(FWindow);
+        if (now != last) {
+          last = now;
+          still = Clock::now();
+          return false;
+        }
+        return FClient->FrameExtents(FWindow) &&
+               Clock::now() - still > std::chrono::milliseconds(200);
+      },
+      std::chrono::seconds(10));
 }
 
 std::optional<TScreenPoint> TQtXDriver::ImageOrigin() {

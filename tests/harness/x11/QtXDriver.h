@@ -42,6 +42,8 @@ class TQtXDriver final : public TXTestDriver {
   std::string ManagerName() const { return FManager ? FManager->Name() : ""; }
 
  private:
+  void WaitForFrame();
+
   std::string FPath;
   TOptions FOptions;
   std::unique_ptr<TOpenbox> FManager;

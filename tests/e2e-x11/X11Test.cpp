@@ -1,4 +1,4 @@
-// The real program in a real X server with no window manager: the shared checks through the
+// The real program in a real X server with no window manager: the shared cases through the
 // XTest driver, and the cases only a bare X server has.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,6 +13,7 @@
 #include "tests/harness/Cases.h"
 #include "tests/harness/Constants.h"
 #include "tests/harness/Process.h"
+#include "tests/harness/Suite.h"
 #include "tests/harness/WaitUntil.h"
 #include "tests/harness/x11/QtXDriver.h"
 #include "tests/support/GridPicture.h"
@@ -25,46 +26,24 @@ using namespace std::chrono_literals;
 
 // The program on its own X server, its window found and its grid painted; with the driver
 // at hand for the cases that speak to the X server themselves.
-struct TXSession {
-  explicit TXSession(TQtXDriver::TOptions Options = {})
-      : Driver(new TQtXDriver(RASTERLINE_BINARY, Options)),
-        Session(std::unique_ptr<TDriver>(Driver), Options.Working) {}
-  TQtXDriver* Driver;
-  TSession Session;
-};
-
-#define SKIP_WITHOUT_XVFB() \
-  if (FindOnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed"
-
-class Scripted : public testing::TestWithParam<TScript> {};
-
-TEST_P(Scripted, ShowsExactlyTheExpectedCells) {
-  SKIP_WITHOUT_XVFB();
-  TXSession x;
-  ExpectScriptShown(x.Session, GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, Scripted, testing::ValuesIn(ScriptedCases()), ScriptName);
-
-TEST(Layout, GeometryCaptionAndFace) {
-  SKIP_WITHOUT_XVFB();
-  TXSession x;
-  ExpectLayout(x.Session);
+TDriverSession<TQtXDriver> X(TQtXDriver::TOptions Options = {}) {
+  return TDriverSession<TQtXDriver>(std::make_unique<TQtXDriver>(RASTERLINE_BINARY, Options),
+                                    Options.Working);
 }
 
 TEST(Layout, AShrunkWindowCutsTheImageOffAndStillMapsPresses) {
-  SKIP_WITHOUT_XVFB();
-  TXSession x;
-  x.Driver->Client().Resize(x.Driver->Handle(), 300, 200);
-  x.Session.Click(5, 5, Left);
-  x.Session.Click(35, 5, Left);
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto x = X();
+  x.Driver().Client().Resize(x.Driver().Handle(), 300, 200);
+  x.Session().Click(5, 5, Left);
+  x.Session().Click(35, 5, Left);
   const std::vector<std::uint32_t> expected = GridPicture(Row(0, 3, 49));
-  WaitUntil([&] { return x.Session.WrongClientPixels(expected) == 0; }, 10s);
-  EXPECT_EQ(x.Session.WrongClientPixels(expected), 0);
-  EXPECT_EQ(x.Driver->ClientArea(), (TScreenRect{192, 112, 300, 200}));
+  WaitUntil([&] { return x.Session().WrongClientPixels(expected) == 0; }, 10s);
+  EXPECT_EQ(x.Session().WrongClientPixels(expected), 0);
+  EXPECT_EQ(x.Driver().ClientArea(), (TScreenRect{192, 112, 300, 200}));
 
-  x.Driver->Client().Resize(x.Driver->Handle(), 535, 559);
-  EXPECT_TRUE(x.Session.WaitForPicture(expected, 10s));
+  x.Driver().Client().Resize(x.Driver().Handle(), 535, 559);
+  EXPECT_TRUE(x.Session().WaitForPicture(expected, 10s));
 }
 
 // A left release that never reaches the window: while the left button holds the pointer over
@@ -72,62 +51,36 @@ TEST(Layout, AShrunkWindowCutsTheImageOffAndStillMapsPresses) {
 // the button goes up while it is away. Back on the screen, a left press beside the image is not
 // the image's, and the line begun before is ended by the next press over the image alone.
 TEST(Capture, ALeftReleaseThatNeverArrivesLeavesNoCaptureBehind) {
-  SKIP_WITHOUT_XVFB();
-  TXSession x;
-  TXClient& client = x.Driver->Client();
-  x.Session.Play(Join({At(405, 255), Down(Left)}));
-  ASSERT_TRUE(x.Session.WaitForPicture(TCellSet{{40, 24}}, 10s));
-  client.Unmap(x.Driver->Handle());
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto x = X();
+  TXClient& client = x.Driver().Client();
+  x.Session().Play(Join({At(405, 255), Down(Left)}));
+  ASSERT_TRUE(x.Session().WaitForPicture(TCellSet{{40, 24}}, 10s));
+  client.Unmap(x.Driver().Handle());
   client.Button(Left, false);
-  client.Map(x.Driver->Handle());
-  ASSERT_TRUE(x.Session.WaitForPicture(TCellSet{{40, 24}}, 10s));
-  x.Session.Click(-11, 100, Left);
-  x.Session.Click(MarkerX, MarkerY, Left);
+  client.Map(x.Driver().Handle());
+  ASSERT_TRUE(x.Session().WaitForPicture(TCellSet{{40, 24}}, 10s));
+  x.Session().Click(-11, 100, Left);
+  x.Session().Click(MarkerX, MarkerY, Left);
   const TScript script{"LeftReleaseLost", {}, {{40, 24}}, TPoint{40, 24}};
-  EXPECT_TRUE(ShowsPicture(x.Session, MarkedWithMarker(script), 10s));
-}
-
-TEST(HighDpi, AtTwiceTheDensityEachCellIsACrispBlockAndPressesLand) {
-  SKIP_WITHOUT_XVFB();
-  TXSession x({.Scale = 2, .Screen = {1600, 1400}});
-  ExpectCrispBlocks(x.Session);
+  EXPECT_TRUE(ShowsPicture(x.Session(), MarkedWithMarker(script), 10s));
 }
 
 TEST(HighDpi, AtFractionalDensitiesOnlyTheGridsColoursAndTheFaceAppear) {
-  SKIP_WITHOUT_XVFB();
+  RASTERLINE_SKIP_WHERE_MISSING();
   for (double scale : {1.25, 1.5, 1.75}) {
     SCOPED_TRACE("scale " + std::to_string(scale));
-    TXSession x({.Scale = scale, .Screen = {1600, 1400}});
-    ExpectOnlyGridColoursAndFace(x.Session);
+    auto x = X({.Scale = scale, .Screen = {1600, 1400}});
+    ExpectOnlyGridColoursAndFace(x.Session());
   }
 }
 
-// Densities whose arithmetic does not line up with the grid's, as 1.2 and 1.125 do not, and
-// those that do: on both sides of every border a press marks the cell shown under it, and every
-// device pixel of the client area is the image's or the face's, by the one rule.
 struct TDensity {
   const char* Name;
   TQtXDriver::TOptions Options;
 };
 
 void PrintTo(const TDensity& Density, std::ostream* Out) { *Out << Density.Name; }
-
-class AtADensity : public testing::TestWithParam<TDensity> {};
-
-TEST_P(AtADensity, PressesOnBothSidesOfCellBordersLand) {
-  SKIP_WITHOUT_XVFB();
-  TXSession x(GetParam().Options);
-  ExpectPressesOnBordersLand(x.Session);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Densities, AtADensity,
-    testing::Values(TDensity{"Scale1_2", {.Scale = 1.2, .Screen = {1600, 1400}}},
-                    TDensity{"Scale1_25", {.Scale = 1.25, .Screen = {1600, 1400}}},
-                    TDensity{"Scale1_5", {.Scale = 1.5, .Screen = {1600, 1400}}},
-                    TDensity{"Scale1_75", {.Scale = 1.75, .Screen = {1600, 1400}}},
-                    TDensity{"XftDpi108", {.Screen = {1600, 1400}, .Dpi = 108}}),
-    [](const testing::TestParamInfo<TDensity>& p) { return p.param.Name; });
 
 // The ratio the program must work at, from the rule's words: the screen's, unless the whole
 // designed window cannot fit the screen at it even once moved (a bare server draws no frame),
@@ -143,17 +96,17 @@ double WorkingRatio(double Ratio, TXTestDriver::TScreenSize Screen) {
 class OnASmallScreen : public testing::TestWithParam<TDensity> {};
 
 TEST_P(OnASmallScreen, TheWholeWindowIsOnTheScreenAndTheBottomRowTakesPresses) {
-  SKIP_WITHOUT_XVFB();
+  RASTERLINE_SKIP_WHERE_MISSING();
   TQtXDriver::TOptions options = GetParam().Options;
   options.Working = WorkingRatio(options.Scale, options.Screen);
-  TXSession x(options);
-  const TScreenRect frame = x.Driver->Frame().value_or(x.Driver->ClientArea());
+  auto x = X(options);
+  const TScreenRect frame = x.Driver().Frame().value_or(x.Driver().ClientArea());
   EXPECT_GE(frame.X, 0);
   EXPECT_GE(frame.Y, 0);
   EXPECT_LE(frame.X + frame.Width, options.Screen.Width);
   EXPECT_LE(frame.Y + frame.Height, options.Screen.Height);
-  for (int column = 0; column < 50; ++column) x.Session.Click(column * 10 + 5, 495, Left);
-  EXPECT_TRUE(ShowsPicture(x.Session, Row(0, 49, 0), 10s));
+  for (int column = 0; column < 50; ++column) x.Session().Click(column * 10 + 5, 495, Left);
+  EXPECT_TRUE(ShowsPicture(x.Session(), Row(0, 49, 0), 10s));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,16 +157,23 @@ TEST(NoDisplay, SaysSoInOneLineAndFails) {
   }
 }
 
-TEST(Lifetime, ClosingTheWindowEndsTheProgramCleanly) {
-  SKIP_WITHOUT_XVFB();
-  TXSession x;
-  ExpectTypicalLineThenCleanClose(x.Session);
-}
-
-TEST(Storm, EveryPressCountsOnceAndMemoryStaysFlat) {
-  SKIP_WITHOUT_XVFB();
-  TXSession x;
-  ExpectStormCountsEveryPressOnce(x.Session);
-}
-
 }  // namespace
+
+// The shared cases at the densities whose arithmetic does not line up with the grid's, as 1.2
+// and 1.125 do not, and at those that do. Qt takes a density from QT_SCALE_FACTOR, and from
+// the X server's Xft.dpi resource too: 1.125 is reached that way, as a desktop set to 108 dpi
+// would.
+int main(int ArgumentCount, char** Arguments) {
+  const TSystemUnderTest x11{.Name = "X11",
+                             .Make = [](double Ratio) -> std::unique_ptr<TDriver> {
+                               TQtXDriver::TOptions options{.Screen = {1600, 1400}};
+                               if (Ratio == 1.125)
+                                 options.Dpi = 108;
+                               else
+                                 options.Scale = Ratio;
+                               return std::make_unique<TQtXDriver>(RASTERLINE_BINARY, options);
+                             },
+                             .Missing = RASTERLINE_MISSING,
+                             .BorderRatios = {1.125, 1.2, 1.25, 1.5, 1.75}};
+  return RunSuite(ArgumentCount, Arguments, {x11});
+}

@@ -17,6 +17,7 @@
 #include "tests/harness/Cases.h"
 #include "tests/harness/Constants.h"
 #include "tests/harness/Process.h"
+#include "tests/harness/Suite.h"
 #include "tests/harness/WaitUntil.h"
 #include "tests/harness/x11/QtXDriver.h"
 #include "tests/support/Cells.h"
@@ -33,13 +34,13 @@ using namespace std::chrono_literals;
 class TManagedSession {
  public:
   TManagedSession()
-      : FDriver(new TQtXDriver(RASTERLINE_BINARY, {.Screen = {}, .Managed = true})),
-        FSession(std::unique_ptr<TDriver>(FDriver)) {}
+      : FSession(std::make_unique<TQtXDriver>(
+            RASTERLINE_BINARY, TQtXDriver::TOptions{.Screen = {}, .Managed = true})) {}
 
-  TQtXDriver& Driver() { return *FDriver; }
-  TSession& Session() { return FSession; }
-  TXClient& Client() { return FDriver->Client(); }
-  Window Handle() const { return FDriver->Handle(); }
+  TQtXDriver& Driver() { return FSession.Driver(); }
+  TSession& Session() { return FSession.Session(); }
+  TXClient& Client() { return Driver().Client(); }
+  Window Handle() { return Driver().Handle(); }
 
   // The window's rectangle with its frame once it has stopped changing from Expected's point of
   // view: what it is when it matches, or what it is at the end of the wait.
@@ -58,20 +59,15 @@ class TManagedSession {
   // area ends, on the face.
   bool WaitForPicture(const TCellSet& Cells, std::chrono::milliseconds Timeout) {
     const std::vector<std::uint32_t> picture = GridPicture(Cells);
-    return WaitUntil([&] { return FSession.WrongClientPixels(picture) == 0; }, Timeout);
+    return WaitUntil([&] { return Session().WrongClientPixels(picture) == 0; }, Timeout);
   }
 
  private:
-  TQtXDriver* FDriver;
-  TSession FSession;
+  TDriverSession<TQtXDriver> FSession;
 };
 
-#define SKIP_WITHOUT_OPENBOX()                                     \
-  if (FindOnPath("Xvfb").empty() || FindOnPath("openbox").empty()) \
-  GTEST_SKIP() << "Xvfb or openbox is not installed"
-
 TEST(WindowManager, FramesTheWindowAtItsDesignedPlaceAndSize) {
-  SKIP_WITHOUT_OPENBOX();
+  RASTERLINE_SKIP_WHERE_MISSING();
   TManagedSession session;
   EXPECT_EQ(session.Driver().ManagerName(), "Openbox");
   const std::optional<TFrameExtents> extents = session.Client().FrameExtents(session.Handle());
@@ -84,15 +80,6 @@ TEST(WindowManager, FramesTheWindowAtItsDesignedPlaceAndSize) {
                                  535 - extents->Left - extents->Right,
                                  559 - extents->Top - extents->Bottom}));
   ExpectLayout(session.Session());
-}
-
-class ThroughTheManager : public testing::TestWithParam<TScript> {};
-
-TEST_P(ThroughTheManager, PressesLandOnTheRightCells) {
-  SKIP_WITHOUT_OPENBOX();
-  TManagedSession session;
-  ASSERT_EQ(session.WaitForFrame(DesignedFrame, 10s), DesignedFrame);
-  ExpectScriptShown(session.Session(), GetParam());
 }
 
 // The shared scripts, and one only a manager has: a press on the caption is the manager's, not
@@ -109,9 +96,6 @@ std::vector<TScript> ManagedScripts() {
               TypicalLine, std::nullopt});
   return scripts;
 }
-
-INSTANTIATE_TEST_SUITE_P(Scripts, ThroughTheManager, testing::ValuesIn(ManagedScripts()),
-                         ScriptName);
 
 // Three ways a window is resized under a manager, each of them through it: the user dragging
 // the frame's corner, a program asking for a size with a configure request, and a tool asking
@@ -146,7 +130,7 @@ void DragTheCorner(TManagedSession& Session, int Width, int Height) {
 class ResizedThroughTheManager : public testing::TestWithParam<TResize> {};
 
 TEST_P(ResizedThroughTheManager, KeepsTheImageInPlaceAndUnscaled) {
-  SKIP_WITHOUT_OPENBOX();
+  RASTERLINE_SKIP_WHERE_MISSING();
   TManagedSession session;
   ASSERT_EQ(session.WaitForFrame(DesignedFrame, 10s), DesignedFrame);
   session.Session().Click(25, 495, Left);
@@ -190,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 // at the sizes the program carries, and the 64-pixel one is the program's picture, not a
 // generic one. Its class names the desktop entry, rasterline.desktop, that docks match it to.
 TEST(Desktop, TheWindowCarriesTheProgramsIconAndClass) {
-  SKIP_WITHOUT_OPENBOX();
+  RASTERLINE_SKIP_WHERE_MISSING();
   TManagedSession session;
   const std::vector<TIcon> icons = session.Client().Icons(session.Handle());
   std::set<int> sizes;
@@ -218,3 +202,19 @@ TEST(Desktop, TheWindowCarriesTheProgramsIconAndClass) {
 }
 
 }  // namespace
+
+// The shared cases through the manager, but the storm and the doubled density, which go the same
+// way as on the bare server once the window is framed.
+int main(int ArgumentCount, char** Arguments) {
+  const TSystemUnderTest openbox{.Name = "Openbox",
+                                 .Make = [](double) -> std::unique_ptr<TDriver> {
+                                   return std::make_unique<TQtXDriver>(
+                                       RASTERLINE_BINARY,
+                                       TQtXDriver::TOptions{.Screen = {}, .Managed = true});
+                                 },
+                                 .Missing = RASTERLINE_MISSING,
+                                 .Scripts = ManagedScripts(),
+                                 .WholeRatio = std::nullopt,
+                                 .Storms = false};
+  return RunSuite(ArgumentCount, Arguments, {openbox});
+}

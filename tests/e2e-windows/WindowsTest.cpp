@@ -15,6 +15,7 @@
 
 #include "tests/harness/Cases.h"
 #include "tests/harness/Constants.h"
+#include "tests/harness/Suite.h"
 #include "tests/harness/wine/WineDriver.h"
 
 namespace {
@@ -45,14 +46,11 @@ std::unique_ptr<TWineDriver> StartedDriver(TWineDriver::TOptions Options) {
   return driver;
 }
 
-struct TWineSession {
-  explicit TWineSession(TWineDriver::TOptions Options = {})
-      : TWineSession(StartedDriver(Options)) {}
-  explicit TWineSession(std::unique_ptr<TWineDriver> Started)
-      : Driver(Started.get()), Session(std::move(Started), ExpectedRatio(*Driver)) {}
-  TWineDriver* Driver;
-  TSession Session;
-};
+TDriverSession<TWineDriver> Wine(TWineDriver::TOptions Options = {}) {
+  std::unique_ptr<TWineDriver> driver = StartedDriver(Options);
+  const double ratio = ExpectedRatio(*driver);
+  return TDriverSession<TWineDriver>(std::move(driver), ratio);
+}
 
 // Windows' own handling of a bare Alt tap puts a window with no menu bar into menu mode, and the
 // next press would then only leave it; every press must still count.
@@ -67,44 +65,15 @@ std::vector<TScript> WineScripts() {
   return all;
 }
 
-class WineScripted : public testing::TestWithParam<TScript> {};
-
-TEST_P(WineScripted, ShowsExactlyTheExpectedCells) {
-  TWineSession wine;
-  ExpectScriptShown(wine.Session, GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, WineScripted, testing::ValuesIn(WineScripts()), ScriptName);
-
-// Where the image lies is read from the screen, and where the client area lies from Wine's own
-// frame metrics; the face is the system's button face.
-TEST(WineLayout, GeometryCaptionImagePlaceAndFace) {
-  TWineSession wine;
-  ExpectLayout(wine.Session);
-  const std::uint32_t face = wine.Driver->SystemFace();
+// The face is the system's button face.
+TEST(WineFace, TheFaceIsTheSystemsButtonFace) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto wine = Wine();
+  const std::uint32_t face = wine.Driver().SystemFace();
   EXPECT_NE(face, Black);
   EXPECT_NE(face, White);
-  EXPECT_EQ(wine.Driver->Grab(wine.Driver->ClientArea()).At(0, 0), face);
+  EXPECT_EQ(wine.Driver().Grab(wine.Driver().ClientArea()).At(0, 0), face);
 }
-
-TEST(WineHighDpi, At192DpiEachCellIsACrispBlockAndPressesLand) {
-  TWineSession wine({.Dpi = 192, .Screen = {1600, 1400}});
-  ExpectCrispBlocks(wine.Session);
-}
-
-// Presses on the last device pixel of one cell's rim and the first of the next land on the cells
-// those device pixels show, at the fractional resolutions where rounding shows.
-class WineBorders : public testing::TestWithParam<int> {};
-
-TEST_P(WineBorders, PressesOnBothSidesOfCellBordersLand) {
-  TWineSession wine({.Dpi = GetParam(), .Screen = {1600, 1400}});
-  ExpectPressesOnBordersLand(wine.Session);
-}
-
-INSTANTIATE_TEST_SUITE_P(Resolutions, WineBorders, testing::Values(120, 144, 168),
-                         [](const testing::TestParamInfo<int>& p) {
-                           return "Dpi" + std::to_string(p.param);
-                         });
 
 // Where the window opens at a resolution and on a screen of a laptop, a netbook or a monitor.
 // Under Wine with no window manager the work area is the whole screen.
@@ -125,25 +94,26 @@ class WineWorkArea : public testing::TestWithParam<TWorkAreaCase> {};
 // it would not fit, the whole window at the ratio at which it does. Every cell can then be
 // pressed, those of the bottom row among them.
 TEST_P(WineWorkArea, TheWholeWindowLiesInTheWorkAreaAndTheBottomRowTakesPresses) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   const TWorkAreaCase& c = GetParam();
-  TWineSession wine({.Dpi = c.Dpi, .Screen = {c.ScreenWidth, c.ScreenHeight}});
-  EXPECT_EQ(wine.Session.Ratio() < wine.Driver->Ratio(), !c.Frame)
-      << "ratio " << wine.Session.Ratio();
-  const std::optional<TScreenRect> frame = wine.Driver->Frame();
+  auto wine = Wine({.Dpi = c.Dpi, .Screen = {c.ScreenWidth, c.ScreenHeight}});
+  EXPECT_EQ(wine.Session().Ratio() < wine.Driver().Ratio(), !c.Frame)
+      << "ratio " << wine.Session().Ratio();
+  const std::optional<TScreenRect> frame = wine.Driver().Frame();
   ASSERT_TRUE(frame);
   if (c.Frame) {
     EXPECT_EQ(*frame, *c.Frame);
   }
-  const TScreenRect work = wine.Driver->WorkArea();
+  const TScreenRect work = wine.Driver().WorkArea();
   EXPECT_GE(frame->X, work.X);
   EXPECT_GE(frame->Y, work.Y);
   EXPECT_LE(frame->X + frame->Width, work.X + work.Width);
   EXPECT_LE(frame->Y + frame->Height, work.Y + work.Height);
-  const TScreenRect image = wine.Session.ImageArea();
+  const TScreenRect image = wine.Session().ImageArea();
   EXPECT_LE(image.Y + image.Height, c.ScreenHeight);
-  wine.Session.Click(25, 495, Left);
-  wine.Session.Click(475, 495, Right);
-  EXPECT_TRUE(ShowsPicture(wine.Session, Row(2, 47, 0), 10s));
+  wine.Session().Click(25, 495, Left);
+  wine.Session().Click(475, 495, Right);
+  EXPECT_TRUE(ShowsPicture(wine.Session(), Row(2, 47, 0), 10s));
 }
 
 // The scaled sizes: each edge of the designed bounds (192, 112) - (727, 671) scaled on its own.
@@ -164,14 +134,18 @@ INSTANTIATE_TEST_SUITE_P(
         TWorkAreaCase{"Dpi120On1024x600", 120, 1024, 600, std::nullopt}),
     [](const testing::TestParamInfo<TWorkAreaCase>& p) { return std::string(p.param.Name); });
 
-TEST(WineLifetime, ClosingTheWindowEndsTheProgramWithStatusZero) {
-  TWineSession wine;
-  ExpectTypicalLineThenCleanClose(wine.Session);
-}
-
-TEST(WineStorm, EveryPressCountsOnceAndMemoryStaysFlat) {
-  TWineSession wine;
-  ExpectStormCountsEveryPressOnce(wine.Session);
-}
-
 }  // namespace
+
+// The shared cases, the scripts with Alt among them, at 96 dpi and, for presses on both sides of
+// cell borders, at the fractional resolutions where rounding shows.
+int main(int ArgumentCount, char** Arguments) {
+  const TSystemUnderTest windows{
+      .Name = RASTERLINE_SYSTEM_NAME,
+      .Make = [](double Ratio) -> std::unique_ptr<TDriver> {
+        return StartedDriver({.Dpi = static_cast<int>(Ratio * 96 + 0.5), .Screen = {1600, 1400}});
+      },
+      .Missing = RASTERLINE_MISSING,
+      .Scripts = WineScripts(),
+      .BorderRatios = {1.25, 1.5, 1.75}};
+  return RunSuite(ArgumentCount, Arguments, {windows});
+}

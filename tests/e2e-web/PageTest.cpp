@@ -24,6 +24,7 @@
 #include "tests/harness/Cases.h"
 #include "tests/harness/Png.h"
 #include "tests/harness/Process.h"
+#include "tests/harness/Suite.h"
 #include "tests/harness/WaitUntil.h"
 #include "tests/harness/browser/Chromium.h"
 #include "tests/harness/browser/StaticServer.h"
@@ -138,11 +139,13 @@ void ExpectEveryScriptShown(TSession& Session, TPageDriver& Driver) {
 }
 
 TEST(OneFilePage, FromADiskInChromiumEverySharedScriptShows) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   TChromiumSession c(FileUrl(OnePage));
   ExpectEveryScriptShown(c.Session, *c.Driver);
 }
 
 TEST(OneFilePage, FromADiskInFirefoxEverySharedScriptShows) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   TFirefoxSession f(FileUrl(OnePage));
   ExpectEveryScriptShown(f.Session, *f.Driver);
 }
@@ -160,12 +163,14 @@ void ExpectSays(TPageDriver& Driver, const std::string& Sentence) {
 }
 
 TEST(SiteFromADisk, ChromiumSaysToOpenTheOneFilePageOrServeTheFolder) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   TChromiumDriver driver(FileUrl(Site + "/index.html"), {});
   EXPECT_THROW(driver.Start(), std::runtime_error);
   ExpectSays(driver, FromADisk);
 }
 
 TEST(SiteFromADisk, FirefoxSaysToOpenTheOneFilePageOrServeTheFolder) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   TFirefoxDriver driver(FileUrl(Site + "/index.html"), {});
   EXPECT_THROW(driver.Start(), std::runtime_error);
   ExpectSays(driver, FromADisk);
@@ -234,6 +239,7 @@ void PrintTo(const TStartFailure& Failure, std::ostream* Out) { *Out << Failure.
 class StartFailure : public testing::TestWithParam<TStartFailure> {};
 
 TEST_P(StartFailure, ThePageSaysWhatHappenedAndWhatToDo) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   const TStartFailure& failure = GetParam();
   TSiteCopy copy;
   if (failure.NoModule)
@@ -261,6 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
 // On a slow network the page says it is loading: the WebAssembly is held back until the page
 // says so, and then the grid comes and the note goes.
 TEST(Loading, WhileTheWebAssemblyIsOnItsWayThePageSaysItIsLoading) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   TPreparedPage p;
   p.Page.Send("Fetch.enable", {{"patterns", {{{"urlPattern", "*rasterline.wasm"}}}}});
   p.Open();
@@ -296,6 +303,7 @@ bool WaitForTheWorker(TPageDriver& Driver) {
 // then takes over and removes the cache of the release before; with the network cut, the
 // visit after that starts the new release from the cache, and it works.
 TEST(ChromiumRelease, TheNextVisitShowsItAndTheOneAfterThatStartsWithNoNetwork) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   TSiteCopy copy;
   TChromiumSession c(copy.Path);
   ASSERT_TRUE(WaitForTheWorker(*c.Driver));
@@ -351,6 +359,7 @@ TEST(ChromiumRelease, TheNextVisitShowsItAndTheOneAfterThatStartsWithNoNetwork) 
 // canvas as an image named for what it is and how it is used, with words for a browser that
 // cannot show it.
 TEST(ChromiumAccessibility, TheCanvasIsANamedImageOnAPageWithALanguage) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   TChromiumSession c(Site);
   EXPECT_EQ(c.Driver->Evaluate("document.documentElement.lang"), "en");
   EXPECT_EQ(c.Driver->Title(), "Form1");
@@ -387,6 +396,7 @@ std::string PageFace(TPageDriver& Driver) {
 // PNGs of 192 and 512 pixels, and a maskable one whose face reaches every edge, for a mask to
 // cut from.
 TEST(ChromiumManifest, ItHasNoErrorsItsColoursAreTheFaceAndItsIconsAreTheirSizes) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   TChromiumSession c(Site);
   ASSERT_TRUE(WaitForTheWorker(*c.Driver));
   const json manifest = c.Driver->Page().Send("Page.getAppManifest");
@@ -431,3 +441,6 @@ TEST(ChromiumManifest, ItHasNoErrorsItsColoursAreTheFaceAndItsIconsAreTheirSizes
 }
 
 }  // namespace
+
+// The page has cases of its own only: the shared ones run on the site in WebTest.cpp.
+int main(int ArgumentCount, char** Arguments) { return RunSuite(ArgumentCount, Arguments, {}); }

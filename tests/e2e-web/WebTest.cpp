@@ -19,6 +19,7 @@
 #include "tests/harness/Cases.h"
 #include "tests/harness/Constants.h"
 #include "tests/harness/Picture.h"
+#include "tests/harness/Suite.h"
 #include "tests/harness/WaitUntil.h"
 #include "tests/harness/browser/Until.h"
 #include "tests/harness/web/ChromiumDriver.h"
@@ -34,22 +35,15 @@ using PressButton::Left, PressButton::Middle, PressButton::Right;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-struct TChromiumSession {
-  explicit TChromiumSession(TChromiumDriver::TOptions Options = {})
-      : Driver(new TChromiumDriver(RASTERLINE_WEB_SITE, Options)),
-        Session(std::unique_ptr<TDriver>(Driver)) {}
-  TChromiumDriver* Driver;
-  TSession Session;
-  TCdpSession& Page() { return Driver->Page(); }
-};
+TDriverSession<TChromiumDriver> Chromium(TChromiumDriver::TOptions Options = {}) {
+  return TDriverSession<TChromiumDriver>(
+      std::make_unique<TChromiumDriver>(RASTERLINE_WEB_SITE, Options));
+}
 
-struct TFirefoxSession {
-  explicit TFirefoxSession(TFirefoxDriver::TOptions Options = {})
-      : Driver(new TFirefoxDriver(RASTERLINE_WEB_SITE, Options)),
-        Session(std::unique_ptr<TDriver>(Driver)) {}
-  TFirefoxDriver* Driver;
-  TSession Session;
-};
+TDriverSession<TFirefoxDriver> Firefox(TFirefoxDriver::TOptions Options = {}) {
+  return TDriverSession<TFirefoxDriver>(
+      std::make_unique<TFirefoxDriver>(RASTERLINE_WEB_SITE, Options));
+}
 
 // The page's picture of its whole client area at the ratio it works at: the image at (16, 16)
 // on the face, each device pixel showing the logical pixel that the harness's rule gives it.
@@ -102,25 +96,17 @@ void ClickImage(TPageDriver& Driver, int X, int Y, unsigned Button) {
   Driver.Button(Button, false);
 }
 
-class ChromiumScripted : public testing::TestWithParam<TScript> {};
-
-TEST_P(ChromiumScripted, ShowsExactlyTheExpectedCells) {
-  TChromiumSession c;
-  ExpectScriptShown(c.Session, GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, ChromiumScripted, testing::ValuesIn(ScriptedCases()), ScriptName);
-
 // Chorded presses over the image: a button pressed while another is held comes to the page as
 // a pointermove, and so does one let go while another is held, which must not count.
 TEST(ChromiumChords, APressWhileAnotherButtonIsHeldCountsAndItsReleaseDoesNot) {
-  TChromiumSession c;
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium();
   TPressModel model;
   const auto press = [&](int X, int Y) {
     model.Press(X, Y);
     return At(X, Y);
   };
-  c.Session.Play(
+  c.Session().Play(
       Join({press(25, 495), Down(Left), press(75, 475), Down(Right), Up(Right), press(255, 255),
             Down(Middle), Up(Middle), Up(Left),
             // Right first, then left over it; the left let go first.
@@ -128,18 +114,19 @@ TEST(ChromiumChords, APressWhileAnotherButtonIsHeldCountsAndItsReleaseDoesNot) {
             // Three held at once, let go in the order they were pressed.
             press(105, 305), Down(Middle), press(145, 345), Down(Left), press(195, 395),
             Down(Right), Up(Middle), Up(Left), Up(Right)}));
-  c.Session.Click(495, 5, Left);
+  c.Session().Click(495, 5, Left);
   model.Press(495, 5);
   const std::vector<std::uint32_t> picture = GridPicture(model.Marked());
-  EXPECT_TRUE(ShowsPicture(c.Session, picture, 10s));
+  EXPECT_TRUE(ShowsPicture(c.Session(), picture, 10s));
 }
 
 // While the left button holds the capture, presses of the other buttons off the canvas, past
 // every edge of the viewport, and on the face beside the image are the image's, with their
 // positions outside 0 ... 499: each ends the line its left press began.
 TEST(ChromiumCapture, PressesOutsideTheViewportWhileLeftIsHeldReachTheImage) {
-  TChromiumSession c;
-  c.Session.Play(
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium();
+  c.Session().Play(
       Join({// Right of the viewport: (90, 24) is off the grid, and the walk fills the row to it.
             At(405, 255), Down(Left), At(900, 255), Down(Right), Up(Right), Up(Left),
             // Below it: the end cell's row is -21, and the walk runs down the column.
@@ -150,14 +137,14 @@ TEST(ChromiumCapture, PressesOutsideTheViewportWhileLeftIsHeldReachTheImage) {
             At(255, 95), Down(Left), At(255, -100), Down(Right), Up(Right), Up(Left),
             // On the face beside the image, inside the viewport.
             At(5, 5), Down(Left), At(-8, 5), Down(Right), Up(Right), Up(Left)}));
-  c.Session.Click(MarkerX, MarkerY, Left);
+  c.Session().Click(MarkerX, MarkerY, Left);
   TCellSet cells = Row(40, 49, 24);
   cells.merge(Row(0, 9, 29));
   for (int y = 0; y <= 9; ++y) cells.insert({25, y});
   for (int y = 40; y <= 49; ++y) cells.insert({25, y});
   cells.insert({0, 49});
   cells.insert({MarkerCell.X, MarkerCell.Y});
-  EXPECT_TRUE(ShowsPicture(c.Session, cells, 10s));
+  EXPECT_TRUE(ShowsPicture(c.Session(), cells, 10s));
 }
 
 // A capture taken away from the canvas while the left button is still down ends it: the
@@ -165,42 +152,44 @@ TEST(ChromiumCapture, PressesOutsideTheViewportWhileLeftIsHeldReachTheImage) {
 // image ends the line the left press began. Chromium drops a capture silently on a move that
 // names no button, so the loss is a real one, made by the page.
 TEST(ChromiumCapture, ALostCaptureEndsIt) {
-  TChromiumSession c;
-  c.Driver->Evaluate(
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium();
+  c.Driver().Evaluate(
       "document.querySelector('canvas').addEventListener('gotpointercapture', "
       "(e) => { window.capturedPointer = e.pointerId; })");
   // The capture the press asks for is taken with the next pointer event, the move.
-  c.Session.Play(Join({At(405, 255), Down(Left), At(406, 256)}));
-  ASSERT_TRUE(ShowsPicture(c.Session, TCellSet{{40, 24}}, 10s));
-  ASSERT_TRUE(c.Driver->Evaluate("window.capturedPointer").is_number());
-  EXPECT_EQ(c.Driver->Evaluate("(() => { const canvas = document.querySelector('canvas');"
-                               "  canvas.releasePointerCapture(window.capturedPointer);"
-                               "  return canvas.hasPointerCapture(window.capturedPointer); })()"),
+  c.Session().Play(Join({At(405, 255), Down(Left), At(406, 256)}));
+  ASSERT_TRUE(ShowsPicture(c.Session(), TCellSet{{40, 24}}, 10s));
+  ASSERT_TRUE(c.Driver().Evaluate("window.capturedPointer").is_number());
+  EXPECT_EQ(c.Driver().Evaluate("(() => { const canvas = document.querySelector('canvas');"
+                                "  canvas.releasePointerCapture(window.capturedPointer);"
+                                "  return canvas.hasPointerCapture(window.capturedPointer); })()"),
             false);
-  c.Session.Play(Join(
+  c.Session().Play(Join(
       {At(605, 255), Down(Right), Up(Right), At(900, 255), Down(Middle), Up(Middle), Up(Left)}));
-  c.Session.Click(455, 255, Left);
-  c.Session.Click(MarkerX, MarkerY, Left);
+  c.Session().Click(455, 255, Left);
+  c.Session().Click(MarkerX, MarkerY, Left);
   TCellSet cells = Row(40, 45, 24);
   cells.insert({MarkerCell.X, MarkerCell.Y});
-  EXPECT_TRUE(ShowsPicture(c.Session, cells, 10s));
+  EXPECT_TRUE(ShowsPicture(c.Session(), cells, 10s));
 }
 
 // The second press of a double-click counts once, as does the third of a triple click, which
 // starts a new pair: the page sees the click counts the clicks carry.
 TEST(ChromiumClicks, EachPressOfADoubleAndATripleClickCountsOnce) {
-  TChromiumSession c;
-  c.Driver->Evaluate(
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium();
+  c.Driver().Evaluate(
       "window.clickCounts = []; addEventListener('mousedown', "
       "(e) => clickCounts.push(e.detail))");
   TPressModel model;
   const auto clicks = [&](int X, int Y, unsigned Button, int Count) {
-    const auto [x, y] = c.Driver->CssPoint(c.Session.ScreenPoint(X, Y));
+    const auto [x, y] = c.Driver().CssPoint(c.Session().ScreenPoint(X, Y));
     const TBrowserButton button = Button == Left    ? TBrowserButton::Left
                                   : Button == Right ? TBrowserButton::Right
                                                     : TBrowserButton::Middle;
     for (int i = 1; i <= Count; ++i) {
-      c.Page().Click(x, y, button, 0, i);
+      c.Driver().Page().Click(x, y, button, 0, i);
       model.Press(X, Y);
     }
   };
@@ -208,11 +197,11 @@ TEST(ChromiumClicks, EachPressOfADoubleAndATripleClickCountsOnce) {
   clicks(105, 55, Right, 1);    // A line begun ...
   clicks(205, 155, Left, 2);    // ... ended by the first press, and a new one begun by the second.
   clicks(405, 455, Middle, 3);  // Ends it, then a pair on one cell.
-  c.Session.Click(495, 5, Left);
+  c.Session().Click(495, 5, Left);
   model.Press(495, 5);
   const std::vector<std::uint32_t> picture = GridPicture(model.Marked());
-  EXPECT_TRUE(ShowsPicture(c.Session, picture, 10s));
-  EXPECT_EQ(c.Driver->Evaluate("clickCounts"), json({1, 2, 1, 1, 2, 1, 2, 3, 1}));
+  EXPECT_TRUE(ShowsPicture(c.Session(), picture, 10s));
+  EXPECT_EQ(c.Driver().Evaluate("clickCounts"), json({1, 2, 1, 1, 2, 1, 2, 3, 1}));
 }
 
 // Neither the context menu nor the middle button's autoscroll gets its way: the page
@@ -220,24 +209,25 @@ TEST(ChromiumClicks, EachPressOfADoubleAndATripleClickCountsOnce) {
 // press still counts. The check listens after the page's own listeners, so it sees what the
 // page did.
 TEST(ChromiumDefaults, NoContextMenuAndNoAutoscroll) {
-  TChromiumSession c;
-  c.Driver->Evaluate(R"js((() => {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium();
+  c.Driver().Evaluate(R"js((() => {
     window.seen = [];
     const note = (e) => seen.push([e.type, e.button, e.defaultPrevented]);
     for (const type of ['contextmenu', 'mousedown']) addEventListener(type, note);
   })())js");
-  c.Session.Play(Join({Click(Right, 25, 495), Click(Middle, 75, 475), Click(Right, 520, 300),
-                       Click(Middle, 520, 400), At(255, 255), Down(Middle), At(255, 600),
-                       At(255, -10), Up(Middle)}));
-  c.Session.Click(MarkerX, MarkerY, Left);
+  c.Session().Play(Join({Click(Right, 25, 495), Click(Middle, 75, 475), Click(Right, 520, 300),
+                         Click(Middle, 520, 400), At(255, 255), Down(Middle), At(255, 600),
+                         At(255, -10), Up(Middle)}));
+  c.Session().Click(MarkerX, MarkerY, Left);
   // The presses beside the image are not its own; the last middle press begins a line at
   // (25, 24), which the marker ends.
   TCellSet cells = TypicalLine;
   cells.insert({25, 24});
   const TScript script{"", {}, cells, TPoint{25, 24}};
   const std::vector<std::uint32_t> picture = GridPicture(MarkedWithMarker(script));
-  EXPECT_TRUE(ShowsPicture(c.Session, picture, 10s));
-  const json seen = c.Driver->Evaluate("seen");
+  EXPECT_TRUE(ShowsPicture(c.Session(), picture, 10s));
+  const json seen = c.Driver().Evaluate("seen");
   int menus = 0, middles = 0;
   for (const json& event : seen) {
     EXPECT_TRUE(event[2].get<bool>()) << "not prevented: " << event.dump();
@@ -246,52 +236,53 @@ TEST(ChromiumDefaults, NoContextMenuAndNoAutoscroll) {
   }
   EXPECT_EQ(menus, 2) << seen.dump();
   EXPECT_EQ(middles, 3) << seen.dump();
-  EXPECT_EQ(c.Driver->Evaluate("[scrollX, scrollY, getSelection().toString()]"), json({0, 0, ""}));
+  EXPECT_EQ(c.Driver().Evaluate("[scrollX, scrollY, getSelection().toString()]"), json({0, 0, ""}));
 }
 
 // A touch is a left press; a second finger down while the first is does nothing, and no
 // mouse press is made up after a tap to count it twice.
 TEST(ChromiumTouch, ATapIsALeftPressAndASecondFingerIsNone) {
-  TChromiumSession c;
-  const auto css = [&](int X, int Y) { return c.Driver->CssPoint(c.Session.ScreenPoint(X, Y)); };
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium();
+  const auto css = [&](int X, int Y) { return c.Driver().CssPoint(c.Session().ScreenPoint(X, Y)); };
   const auto [x1, y1] = css(25, 495);
   const auto [x2, y2] = css(75, 475);
   const auto [x3, y3] = css(255, 255);
-  c.Page().Tap(x1, y1);
-  c.Page().DispatchTouchEvent("touchStart", {{x2, y2, 0}});
-  c.Page().DispatchTouchEvent("touchStart", {{x2, y2, 0}, {x3, y3, 1}});
-  c.Page().DispatchTouchEvent("touchEnd", {});
+  c.Driver().Page().Tap(x1, y1);
+  c.Driver().Page().DispatchTouchEvent("touchStart", {{x2, y2, 0}});
+  c.Driver().Page().DispatchTouchEvent("touchStart", {{x2, y2, 0}, {x3, y3, 1}});
+  c.Driver().Page().DispatchTouchEvent("touchEnd", {});
   const auto [x4, y4] = css(MarkerX, MarkerY);
-  c.Page().Tap(x4, y4);
+  c.Driver().Page().Tap(x4, y4);
   TCellSet cells = TypicalLine;
   cells.insert({MarkerCell.X, MarkerCell.Y});
-  EXPECT_TRUE(ShowsPicture(c.Session, cells, 10s));
+  EXPECT_TRUE(ShowsPicture(c.Session(), cells, 10s));
 }
 
 // The canvas covers the viewport from its top-left corner; the image lies 16 pixels into it, in
 // the browser's own button face, and the caption is the page's title.
 TEST(ChromiumLayout, TheImageAt16OnTheBrowsersFaceAndTheCaptionAsTitle) {
-  TChromiumSession c;
-  EXPECT_EQ(c.Driver->ClientArea(), (TScreenRect{0, 0, 800, 600}));
-  ExpectLayout(c.Session);
-  EXPECT_EQ(c.Driver->Grab(c.Driver->ClientArea()).At(799, 599), BrowserFace(*c.Driver));
-  EXPECT_EQ(WrongViewportPixels(*c.Driver, {}), 0);
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium();
+  EXPECT_EQ(c.Driver().ClientArea(), (TScreenRect{0, 0, 800, 600}));
+  EXPECT_EQ(c.Driver().Grab(c.Driver().ClientArea()).At(799, 599), BrowserFace(c.Driver()));
+  EXPECT_EQ(WrongViewportPixels(c.Driver(), {}), 0);
 }
 
 class ChromiumRatio : public testing::TestWithParam<double> {};
 
-// Every device pixel of the viewport, the face and the image, is the page's picture: at a whole
-// ratio each cell a crisp block, at 1.5 blocks of one or two device pixels a logical pixel with
-// no blended colour.
-TEST_P(ChromiumRatio, EveryDevicePixelIsExactAndPressesLand) {
+// Every device pixel of the viewport, the face and the image, is the page's picture, after the
+// typical line: at a whole ratio each cell a crisp block, at 1.5 blocks of one or two device
+// pixels a logical pixel with no blended colour.
+TEST_P(ChromiumRatio, EveryDevicePixelOfTheViewportIsExact) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   const double ratio = GetParam();
-  TChromiumSession c({.Ratio = ratio});
-  ASSERT_EQ(c.Session.Ratio(), ratio);
-  if (ratio == std::floor(ratio))
-    ExpectCrispBlocks(c.Session);
-  else
-    ExpectOnlyGridColoursAndFace(c.Session);
-  EXPECT_EQ(WrongViewportPixels(*c.Driver, TypicalLine), 0);
+  auto c = Chromium({.Ratio = ratio});
+  ASSERT_EQ(c.Session().Ratio(), ratio);
+  c.Session().Click(25, 495, Left);
+  c.Session().Click(75, 475, Left);
+  ASSERT_TRUE(ShowsPicture(c.Session(), TypicalLine, 10s));
+  EXPECT_EQ(WrongViewportPixels(c.Driver(), TypicalLine), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, ChromiumRatio, testing::Values(1.0, 1.5, 2.0),
@@ -304,16 +295,17 @@ INSTANTIATE_TEST_SUITE_P(Ratios, ChromiumRatio, testing::Values(1.0, 1.5, 2.0),
 // cell (1, 48). A position rounded to the nearest logical pixel lands in the next cell.
 // Chromium keeps the fraction of a CSS pixel in its events, which the library maps.
 TEST(ChromiumRatioFloor, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel) {
-  TChromiumSession c({.Ratio = 2});
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium({.Ratio = 2});
   for (const int pixel : {9, 10}) {
-    const TScreenRect block = c.Session.ImagePixel(pixel, pixel);
+    const TScreenRect block = c.Session().ImagePixel(pixel, pixel);
     ASSERT_EQ(block.Width, 2);
-    c.Driver->MoveTo({block.X + 1, block.Y + 1});
-    c.Driver->Button(Left, true);
-    c.Driver->Button(Left, false);
+    c.Driver().MoveTo({block.X + 1, block.Y + 1});
+    c.Driver().Button(Left, true);
+    c.Driver().Button(Left, false);
   }
   const std::vector<std::uint32_t> picture = GridPicture({{0, 49}, {1, 48}});
-  EXPECT_TRUE(ShowsPicture(c.Session, picture, 10s));
+  EXPECT_TRUE(ShowsPicture(c.Session(), picture, 10s));
 }
 
 // A zoom or a move to a screen of another density while marks are shown: they stay, the canvas
@@ -324,30 +316,31 @@ TEST(ChromiumRatioFloor, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel)
 // goes back to a ratio of 1, so a ratio of 1 is not among them; a real zoom changes the CSS
 // sizes, and a real move to another screen the canvas's device pixel box.
 TEST(ChromiumRatioChange, TheMarksStayAndThePictureIsExactAtTheNewRatio) {
-  TChromiumSession c({.Ratio = 1.5});
-  c.Session.Click(25, 495, Left);
-  c.Session.Click(75, 475, Left);
-  ASSERT_TRUE(ShowsPicture(c.Session, TypicalLine, 10s));
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium({.Ratio = 1.5});
+  c.Session().Click(25, 495, Left);
+  c.Session().Click(75, 475, Left);
+  ASSERT_TRUE(ShowsPicture(c.Session(), TypicalLine, 10s));
   TPressModel model;
   model.Press(25, 495);
   model.Press(75, 475);
   int x = 5;
   for (double ratio : {2.0, 1.25, 1.75}) {
     SCOPED_TRACE("ratio " + std::to_string(ratio));
-    c.Page().SetDeviceMetrics(800, 600, ratio);
-    c.Driver->Measure();
-    ASSERT_EQ(c.Driver->Ratio(), ratio);
-    EXPECT_TRUE(WaitForViewport(*c.Driver, model.Marked())) << c.Session.Log();
-    const TScreenRect client = c.Driver->ClientArea();
-    EXPECT_EQ(c.Driver->Evaluate("[document.querySelector('canvas').width, "
-                                 "document.querySelector('canvas').height]"),
+    c.Driver().Page().SetDeviceMetrics(800, 600, ratio);
+    c.Driver().Measure();
+    ASSERT_EQ(c.Driver().Ratio(), ratio);
+    EXPECT_TRUE(WaitForViewport(c.Driver(), model.Marked())) << c.Session().Log();
+    const TScreenRect client = c.Driver().ClientArea();
+    EXPECT_EQ(c.Driver().Evaluate("[document.querySelector('canvas').width, "
+                                  "document.querySelector('canvas').height]"),
               json({client.Width, client.Height}));
-    ClickImage(*c.Driver, x, 5, Left);
-    ClickImage(*c.Driver, x + 100, 5, Right);
+    ClickImage(c.Driver(), x, 5, Left);
+    ClickImage(c.Driver(), x + 100, 5, Right);
     model.Press(x, 5);
     model.Press(x + 100, 5);
     x += 150;
-    EXPECT_TRUE(WaitForViewport(*c.Driver, model.Marked())) << c.Session.Log();
+    EXPECT_TRUE(WaitForViewport(c.Driver(), model.Marked())) << c.Session().Log();
   }
 }
 
@@ -404,47 +397,36 @@ class ChromiumScreen : public testing::TestWithParam<TScreenCase> {};
 // on a phone or a tablet) on the four corner cells and along the typical line mark exactly
 // those cells.
 TEST_P(ChromiumScreen, TheWholeFormShowsAndPressesLandOnTheirCells) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   const TScreenCase& screen = GetParam();
-  TChromiumSession c(screen.Options);
-  EXPECT_DOUBLE_EQ(c.Session.Ratio(),
+  auto c = Chromium(screen.Options);
+  EXPECT_DOUBLE_EQ(c.Session().Ratio(),
                    FitRatio(screen.Options.Ratio, screen.ViewportWidth, screen.ViewportHeight));
-  EXPECT_TRUE(ImageOnScreen(c.Session));
-  EXPECT_EQ(WrongViewportPixels(*c.Driver, {}), 0);
-  c.Driver->Evaluate(NotePointerKinds);
+  EXPECT_TRUE(ImageOnScreen(c.Session()));
+  EXPECT_EQ(WrongViewportPixels(c.Driver(), {}), 0);
+  c.Driver().Evaluate(NotePointerKinds);
   TPressModel model;
   const std::pair<int, int> presses[] = {{5, 5},   {5, 5},     {494, 5},   {494, 5},  {5, 494},
                                          {5, 494}, {494, 494}, {494, 494}, {25, 495}, {75, 475}};
   for (const auto& [x, y] : presses) {
     if (screen.Options.Mobile) {
-      const auto [cssX, cssY] = c.Driver->CssPoint(c.Session.ScreenPoint(x, y));
-      c.Page().Tap(cssX, cssY);
+      const auto [cssX, cssY] = c.Driver().CssPoint(c.Session().ScreenPoint(x, y));
+      c.Driver().Page().Tap(cssX, cssY);
     } else {
-      c.Session.Click(x, y, Left);
+      c.Session().Click(x, y, Left);
     }
     model.Press(x, y);
   }
   TCellSet expected = TypicalLine;
   expected.insert({{0, 49}, {49, 49}, {0, 0}, {49, 0}});
   ASSERT_EQ(model.Marked(), expected);
-  EXPECT_TRUE(ShowsPicture(c.Session, expected, 10s));
-  EXPECT_EQ(WrongViewportPixels(*c.Driver, expected), 0);
-  EXPECT_EQ(c.Driver->Evaluate(PointerKinds), json({screen.Options.Mobile ? "touch" : "mouse"}));
+  EXPECT_TRUE(ShowsPicture(c.Session(), expected, 10s));
+  EXPECT_EQ(WrongViewportPixels(c.Driver(), expected), 0);
+  EXPECT_EQ(c.Driver().Evaluate(PointerKinds), json({screen.Options.Mobile ? "touch" : "mouse"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ChromiumScreen, testing::ValuesIn(ScreenCases),
                          [](const testing::TestParamInfo<TScreenCase>& p) { return p.param.Name; });
-
-class ChromiumBorders : public testing::TestWithParam<double> {};
-
-TEST_P(ChromiumBorders, PressesOnBothSidesOfCellBordersLand) {
-  TChromiumSession c({.Ratio = GetParam()});
-  ExpectPressesOnBordersLand(c.Session);
-}
-
-INSTANTIATE_TEST_SUITE_P(Ratios, ChromiumBorders, testing::Values(1.25, 1.5),
-                         [](const testing::TestParamInfo<double>& p) {
-                           return "Ratio" + std::to_string(static_cast<int>(p.param * 100));
-                         });
 
 // Two fingers moving apart or together, in steps, from where they first touch.
 void Pinch(TCdpSession& Page, TTouchPoint From1, TTouchPoint From2, double Dx, double Dy) {
@@ -465,104 +447,93 @@ void Pinch(TCdpSession& Page, TTouchPoint From1, TTouchPoint From2, double Dx, d
 // presses, and taps on both sides of a cell border, which the zoom makes wide enough for a
 // finger, mark the cells under them. Zoomed out again, the picture shows exactly those.
 TEST(ChromiumPhone, APinchZoomsInAndTapsThenLandOnTheCellsUnderThem) {
-  TChromiumSession c({.Width = 390, .Height = 844, .Ratio = 3, .Mobile = true});
-  const json canvas = c.Driver->Evaluate(
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium({.Width = 390, .Height = 844, .Ratio = 3, .Mobile = true});
+  const json canvas = c.Driver().Evaluate(
       "[document.querySelector('canvas').width, "
       "document.querySelector('canvas').height]");
-  Pinch(c.Page(), {90, 350}, {110, 350}, 100, 100);
-  const json view = c.Driver->Evaluate(
+  Pinch(c.Driver().Page(), {90, 350}, {110, 350}, 100, 100);
+  const json view = c.Driver().Evaluate(
       "[visualViewport.scale, visualViewport.offsetLeft, "
       "visualViewport.offsetTop, visualViewport.width, "
       "visualViewport.height]");
   ASSERT_GT(view[0].get<double>(), 2) << view.dump();
-  EXPECT_EQ(c.Driver->Evaluate("[document.querySelector('canvas').width, "
-                               "document.querySelector('canvas').height]"),
+  EXPECT_EQ(c.Driver().Evaluate("[document.querySelector('canvas').width, "
+                                "document.querySelector('canvas').height]"),
             canvas);
   // The last device pixel of image pixel 49 and the first of 50, on row 105: cells (4, 39) and
   // (5, 39). A touch is placed in CSS pixels from the zoomed view's corner.
   const double left = view[1], top = view[2], width = view[3], height = view[4];
   TCellSet expected;
   for (const auto& [x, last] : {std::pair{49, true}, {50, false}}) {
-    const TScreenRect block = c.Session.ImagePixel(x, 105);
+    const TScreenRect block = c.Session().ImagePixel(x, 105);
     const TScreenPoint at{last ? block.X + block.Width - 1 : block.X, block.Y};
-    const auto [cssX, cssY] = c.Driver->CssPoint(at);
+    const auto [cssX, cssY] = c.Driver().CssPoint(at);
     ASSERT_TRUE(cssX > left && cssX < left + width && cssY > top && cssY < top + height)
         << cssX << ", " << cssY << " is not in the view " << view.dump();
-    for (int tap = 0; tap < 2; ++tap) c.Page().Tap(cssX - left, cssY - top);
+    for (int tap = 0; tap < 2; ++tap) c.Driver().Page().Tap(cssX - left, cssY - top);
     expected.insert({x / 10, 49 - 105 / 10});
   }
-  Pinch(c.Page(), {10, 10}, {10 + width * 0.8, 10 + height * 0.8}, -width * 0.35, -height * 0.35);
-  ASSERT_EQ(c.Driver->Evaluate("visualViewport.scale"), 1);
-  c.Driver->Measure();
-  EXPECT_TRUE(ShowsPicture(c.Session, expected, 10s));
+  Pinch(c.Driver().Page(), {10, 10}, {10 + width * 0.8, 10 + height * 0.8}, -width * 0.35,
+        -height * 0.35);
+  ASSERT_EQ(c.Driver().Evaluate("visualViewport.scale"), 1);
+  c.Driver().Measure();
+  EXPECT_TRUE(ShowsPicture(c.Session(), expected, 10s));
 }
 
 // When the program fails, here because its memory cannot grow for the larger picture a new
 // screen needs, the library's rule holds on a page too: the program says what failed, and the
 // page shows that in place of the window and forwards nothing more.
 TEST(ChromiumFailure, WhenTheProgramFailsThePageSaysItStopped) {
-  TChromiumSession c;
-  c.Driver->Evaluate(
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium();
+  c.Driver().Evaluate(
       "WebAssembly.Memory.prototype.grow = () => { throw new RangeError('out of memory'); }");
-  c.Page().SetDeviceMetrics(1600, 1200, 2);
+  c.Driver().Page().SetDeviceMetrics(1600, 1200, 2);
   EXPECT_TRUE(WaitUntil(
-      [&] { return c.Driver->Evaluate("document.documentElement.dataset.ready") == "false"; },
+      [&] { return c.Driver().Evaluate("document.documentElement.dataset.ready") == "false"; },
       10s));
-  EXPECT_EQ(c.Driver->Evaluate("document.querySelector('canvas') === null"), true);
-  EXPECT_EQ(c.Driver->Evaluate("document.body.textContent"), "rasterline: std::bad_alloc");
+  EXPECT_EQ(c.Driver().Evaluate("document.querySelector('canvas') === null"), true);
+  EXPECT_EQ(c.Driver().Evaluate("document.body.textContent"), "rasterline: std::bad_alloc");
   // Nothing listens any more, and nothing the page does throws.
-  c.Page().Click(100, 100);
-  c.Page().SetDeviceMetrics(800, 600, 1);
-  EXPECT_EQ(c.Driver->Evaluate("document.body.textContent"), "rasterline: std::bad_alloc");
-  EXPECT_EQ(c.Driver->Log().find("uncaught"), std::string::npos) << c.Driver->Log();
-}
-
-// Storms of presses as fast as the browser takes them: each counts once, and the page's memory,
-// its JavaScript heap, the browser's objects behind it, array buffers and the module's own
-// memory, stays where it was after the first.
-TEST(ChromiumStorm, EveryPressCountsOnceAndThePagesMemoryStaysFlat) {
-  TChromiumSession c;
-  ASSERT_TRUE(c.Driver->MemoryKiB());
-  ExpectStormCountsEveryPressOnce(c.Session);
+  c.Driver().Page().Click(100, 100);
+  c.Driver().Page().SetDeviceMetrics(800, 600, 1);
+  EXPECT_EQ(c.Driver().Evaluate("document.body.textContent"), "rasterline: std::bad_alloc");
+  EXPECT_EQ(c.Driver().Log().find("uncaught"), std::string::npos) << c.Driver().Log();
 }
 
 // Once the program has run, the site is kept: a reload with no network, and one with the
 // server gone, start it from the service worker's cache, asking the server for nothing, and
 // it works.
 TEST(ChromiumOffline, AReloadWithTheNetworkCutStartsFromTheCacheAndWorks) {
-  TChromiumSession c;
-  ASSERT_EQ(c.Driver->Evaluate(Until("navigator.serviceWorker.controller !== null")), true);
-  const std::size_t served = c.Driver->Server().RequestCount();
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium();
+  ASSERT_EQ(c.Driver().Evaluate(Until("navigator.serviceWorker.controller !== null")), true);
+  const std::size_t served = c.Driver().Server().RequestCount();
   const auto reloadAndPress = [&] {
-    c.Page().Reload();
-    c.Driver->WaitUntilReady();
-    ASSERT_TRUE(ShowsPicture(c.Session, TCellSet{}, 10s));
-    c.Session.Click(25, 495, Left);
-    c.Session.Click(75, 475, Right);
-    EXPECT_TRUE(ShowsPicture(c.Session, TypicalLine, 10s));
+    c.Driver().Page().Reload();
+    c.Driver().WaitUntilReady();
+    ASSERT_TRUE(ShowsPicture(c.Session(), TCellSet{}, 10s));
+    c.Session().Click(25, 495, Left);
+    c.Session().Click(75, 475, Right);
+    EXPECT_TRUE(ShowsPicture(c.Session(), TypicalLine, 10s));
   };
-  c.Page().SetOffline(true);
+  c.Driver().Page().SetOffline(true);
   reloadAndPress();
-  EXPECT_EQ(c.Driver->Server().RequestCount(), served);
-  c.Page().SetOffline(false);
-  c.Driver->Server().Stop();
+  EXPECT_EQ(c.Driver().Server().RequestCount(), served);
+  c.Driver().Page().SetOffline(false);
+  c.Driver().Server().Stop();
   reloadAndPress();
 }
 
-class FirefoxScripted : public testing::TestWithParam<TScript> {};
-
-TEST_P(FirefoxScripted, ShowsExactlyTheExpectedCells) {
-  TFirefoxSession f;
-  ExpectScriptShown(f.Session, GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, FirefoxScripted, testing::ValuesIn(ScriptedCases()), ScriptName);
-
-TEST(FirefoxRatio, AtTwiceTheDensityEachCellIsACrispBlockAndPressesLand) {
-  TFirefoxSession f({.Ratio = 2});
-  ASSERT_EQ(f.Session.Ratio(), 2);
-  ExpectCrispBlocks(f.Session);
-  EXPECT_EQ(WrongViewportPixels(*f.Driver, TypicalLine), 0);
+TEST(FirefoxRatio, AtTwiceTheDensityEveryDevicePixelOfTheViewportIsExact) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto f = Firefox({.Ratio = 2});
+  ASSERT_EQ(f.Session().Ratio(), 2);
+  f.Session().Click(25, 495, Left);
+  f.Session().Click(75, 475, Left);
+  ASSERT_TRUE(ShowsPicture(f.Session(), TypicalLine, 10s));
+  EXPECT_EQ(WrongViewportPixels(f.Driver(), TypicalLine), 0);
 }
 
 // The screens as far as WebDriver BiDi sets them: a viewport and its device pixel ratio, but no
@@ -578,38 +549,65 @@ const TScreenCase FirefoxScreenCases[] = {
 class FirefoxScreen : public testing::TestWithParam<TScreenCase> {};
 
 TEST_P(FirefoxScreen, TheWholeFormShowsAndPressesLandOnTheirCells) {
+  RASTERLINE_SKIP_WHERE_MISSING();
   const TScreenCase& screen = GetParam();
   const TChromiumDriver::TOptions& options = screen.Options;
-  TFirefoxSession f({.Width = options.Width, .Height = options.Height, .Ratio = options.Ratio});
-  EXPECT_DOUBLE_EQ(f.Session.Ratio(),
+  auto f = Firefox({.Width = options.Width, .Height = options.Height, .Ratio = options.Ratio});
+  EXPECT_DOUBLE_EQ(f.Session().Ratio(),
                    FitRatio(options.Ratio, screen.ViewportWidth, screen.ViewportHeight));
-  EXPECT_TRUE(ImageOnScreen(f.Session));
-  EXPECT_EQ(WrongViewportPixels(*f.Driver, {}), 0);
-  f.Driver->Evaluate(NotePointerKinds);
+  EXPECT_TRUE(ImageOnScreen(f.Session()));
+  EXPECT_EQ(WrongViewportPixels(f.Driver(), {}), 0);
+  f.Driver().Evaluate(NotePointerKinds);
   TPressModel model;
   const std::pair<int, int> presses[] = {{5, 5},   {5, 5},     {494, 5},   {494, 5},  {5, 494},
                                          {5, 494}, {494, 494}, {494, 494}, {25, 495}, {75, 475}};
   for (const auto& [x, y] : presses) {
     if (options.Mobile) {
       // Firefox takes whole CSS pixels; the one at or left of a point is in its logical pixel.
-      const auto [cssX, cssY] = f.Driver->CssPoint(f.Session.ScreenPoint(x, y));
-      f.Driver->Tab().PerformPointer({TPointerStep::Move(std::floor(cssX), std::floor(cssY)),
-                                      TPointerStep::Down(), TPointerStep::Up()},
-                                     0, "touch");
+      const auto [cssX, cssY] = f.Driver().CssPoint(f.Session().ScreenPoint(x, y));
+      f.Driver().Tab().PerformPointer({TPointerStep::Move(std::floor(cssX), std::floor(cssY)),
+                                       TPointerStep::Down(), TPointerStep::Up()},
+                                      0, "touch");
     } else {
-      f.Session.Click(x, y, Left);
+      f.Session().Click(x, y, Left);
     }
     model.Press(x, y);
   }
   TCellSet expected = TypicalLine;
   expected.insert({{0, 49}, {49, 49}, {0, 0}, {49, 0}});
   ASSERT_EQ(model.Marked(), expected);
-  EXPECT_TRUE(ShowsPicture(f.Session, expected, 10s));
-  EXPECT_EQ(WrongViewportPixels(*f.Driver, expected), 0);
-  EXPECT_EQ(f.Driver->Evaluate(PointerKinds), json({screen.Options.Mobile ? "touch" : "mouse"}));
+  EXPECT_TRUE(ShowsPicture(f.Session(), expected, 10s));
+  EXPECT_EQ(WrongViewportPixels(f.Driver(), expected), 0);
+  EXPECT_EQ(f.Driver().Evaluate(PointerKinds), json({screen.Options.Mobile ? "touch" : "mouse"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FirefoxScreen, testing::ValuesIn(FirefoxScreenCases),
                          [](const testing::TestParamInfo<TScreenCase>& p) { return p.param.Name; });
 
 }  // namespace
+
+// The shared cases in both browsers. Chromium also presses on both sides of cell borders at
+// fractional ratios and storms the page; Firefox takes positions only in whole CSS pixels, so
+// a device pixel between them cannot be pressed, and its shots are slow for a storm. A page has
+// no close button and no process of its own.
+int main(int ArgumentCount, char** Arguments) {
+  const TSystemUnderTest chromium{.Name = "Chromium",
+                                  .Make = [](double Ratio) -> std::unique_ptr<TDriver> {
+                                    return std::make_unique<TChromiumDriver>(
+                                        RASTERLINE_WEB_SITE,
+                                        TChromiumDriver::TOptions{.Ratio = Ratio});
+                                  },
+                                  .Missing = RASTERLINE_MISSING,
+                                  .BorderRatios = {1.25, 1.5},
+                                  .Closes = false};
+  const TSystemUnderTest firefox{.Name = "Firefox",
+                                 .Make = [](double Ratio) -> std::unique_ptr<TDriver> {
+                                   return std::make_unique<TFirefoxDriver>(
+                                       RASTERLINE_WEB_SITE,
+                                       TFirefoxDriver::TOptions{.Ratio = Ratio});
+                                 },
+                                 .Missing = RASTERLINE_MISSING,
+                                 .Closes = false,
+                                 .Storms = false};
+  return RunSuite(ArgumentCount, Arguments, {chromium, firefox});
+}
