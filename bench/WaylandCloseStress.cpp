@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/harness/Process.h"
-#include "tests/harness/wayland/Sway.h"
+#include "harness/Process.h"
+#include "harness/wayland/Sway.h"
 
 namespace {
 

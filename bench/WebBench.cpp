@@ -36,13 +36,13 @@
 #include <vector>
 
 #include "bench/Report.h"
-#include "tests/harness/Constants.h"
-#include "tests/harness/browser/BrowserError.h"
-#include "tests/harness/browser/CdpSession.h"
-#include "tests/harness/browser/Chromium.h"
-#include "tests/harness/browser/StaticServer.h"
-#include "tests/harness/browser/Until.h"
-#include "tests/harness/web/Probes.h"
+#include "harness/Constants.h"
+#include "harness/browser/BrowserError.h"
+#include "harness/browser/CdpSession.h"
+#include "harness/browser/Chromium.h"
+#include "harness/browser/StaticServer.h"
+#include "harness/browser/Until.h"
+#include "harness/web/Probes.h"
 
 // WebBenchProbe.js, compiled in: runs in every new document of a measured page before its own
 // scripts, after ModuleMemory.js.

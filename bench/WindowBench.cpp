@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "bench/Report.h"
-#include "tests/harness/Constants.h"
-#include "tests/harness/Picture.h"
-#include "tests/harness/Process.h"
-#include "tests/harness/QtEnvironment.h"
-#include "tests/harness/wine/WinePrefix.h"
-#include "tests/harness/x11/XClient.h"
-#include "tests/harness/x11/Xvfb.h"
-#include "tests/support/GridPicture.h"
+#include "harness/Constants.h"
+#include "harness/Picture.h"
+#include "harness/Process.h"
+#include "harness/QtEnvironment.h"
+#include "harness/wine/WinePrefix.h"
+#include "harness/x11/XClient.h"
+#include "harness/x11/Xvfb.h"
+#include "harness/GridPicture.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "app/Unit1.h"
 #include "platform/Graphics.h"
-#include "tests/support/Cells.h"
-#include "tests/support/GridPicture.h"
+#include "harness/Cells.h"
+#include "harness/GridPicture.h"
 #include "tests/support/NullWindowSystem.h"
-#include "tests/support/PressScript.h"
+#include "harness/PressScript.h"
 #include "tests/support/Printers.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "tests/harness/Cases.h"
-#include "tests/harness/Constants.h"
-#include "tests/harness/Suite.h"
-#include "tests/harness/wayland/WaylandDriver.h"
-#include "tests/support/GridPicture.h"
+#include "harness/Cases.h"
+#include "harness/Constants.h"
+#include "harness/Suite.h"
+#include "harness/wayland/WaylandDriver.h"
+#include "harness/GridPicture.h"
 
 namespace {
 

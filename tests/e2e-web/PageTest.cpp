@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/Cases.h"
-#include "tests/harness/Png.h"
-#include "tests/harness/Process.h"
-#include "tests/harness/Suite.h"
-#include "tests/harness/WaitUntil.h"
-#include "tests/harness/browser/Chromium.h"
-#include "tests/harness/browser/StaticServer.h"
-#include "tests/harness/web/ChromiumDriver.h"
-#include "tests/harness/web/FirefoxDriver.h"
+#include "harness/Cases.h"
+#include "harness/Png.h"
+#include "harness/Process.h"
+#include "harness/Suite.h"
+#include "harness/WaitUntil.h"
+#include "harness/browser/Chromium.h"
+#include "harness/browser/StaticServer.h"
+#include "harness/web/ChromiumDriver.h"
+#include "harness/web/FirefoxDriver.h"
 
 namespace {
 

@@ -16,17 +16,17 @@
 #include <utility>
 #include <vector>
 
-#include "tests/harness/Cases.h"
-#include "tests/harness/Constants.h"
-#include "tests/harness/Picture.h"
-#include "tests/harness/Suite.h"
-#include "tests/harness/WaitUntil.h"
-#include "tests/harness/browser/Until.h"
-#include "tests/harness/web/ChromiumDriver.h"
-#include "tests/harness/web/FirefoxDriver.h"
-#include "tests/harness/web/Probes.h"
-#include "tests/support/GridPicture.h"
-#include "tests/support/PressModel.h"
+#include "harness/Cases.h"
+#include "harness/Constants.h"
+#include "harness/Picture.h"
+#include "harness/Suite.h"
+#include "harness/WaitUntil.h"
+#include "harness/browser/Until.h"
+#include "harness/web/ChromiumDriver.h"
+#include "harness/web/FirefoxDriver.h"
+#include "harness/web/Probes.h"
+#include "harness/GridPicture.h"
+#include "harness/PressModel.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "tests/harness/Cases.h"
-#include "tests/harness/Constants.h"
-#include "tests/harness/Suite.h"
-#include "tests/harness/wine/WineDriver.h"
+#include "harness/Cases.h"
+#include "harness/Constants.h"
+#include "harness/Suite.h"
+#include "harness/wine/WineDriver.h"
 
 namespace {
 

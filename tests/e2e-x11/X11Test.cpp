@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/Cases.h"
-#include "tests/harness/Constants.h"
-#include "tests/harness/Process.h"
-#include "tests/harness/Suite.h"
-#include "tests/harness/WaitUntil.h"
-#include "tests/harness/x11/QtXDriver.h"
-#include "tests/support/GridPicture.h"
+#include "harness/Cases.h"
+#include "harness/Constants.h"
+#include "harness/Process.h"
+#include "harness/Suite.h"
+#include "harness/WaitUntil.h"
+#include "harness/x11/QtXDriver.h"
+#include "harness/GridPicture.h"
 
 namespace {
 

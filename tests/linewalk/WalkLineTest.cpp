@@ -8,7 +8,7 @@
 
 #include "linewalk/WalkLine.h"
 #include "tests/support/Printers.h"
-#include "tests/support/WalkExamples.h"
+#include "harness/WalkExamples.h"
 
 namespace {
 

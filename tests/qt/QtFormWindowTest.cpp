@@ -19,9 +19,9 @@
 
 #include "app/Unit1.h"
 #include "platform/qt/QtWindowSystem.h"
-#include "tests/harness/Picture.h"
-#include "tests/support/Cells.h"
-#include "tests/support/GridPicture.h"
+#include "harness/Picture.h"
+#include "harness/Cells.h"
+#include "harness/GridPicture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "harness/PressScript.h"
 #include "platform/WindowSystem.h"
-#include "tests/support/PressScript.h"
 
 // One picture the form showed, in device pixels of the client area.
 struct TShowCall {

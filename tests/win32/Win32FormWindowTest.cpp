@@ -13,10 +13,10 @@
 #include "app/Unit1.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32WindowSystem.h"
-#include "tests/harness/Picture.h"
-#include "tests/support/Cells.h"
-#include "tests/support/GridPicture.h"
-#include "tests/support/PressScript.h"
+#include "harness/Picture.h"
+#include "harness/Cells.h"
+#include "harness/GridPicture.h"
+#include "harness/PressScript.h"
 
 namespace {
 

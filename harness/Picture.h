@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "harness/Driver.h"
+
+// Where the program puts logical pixels on the device, written here from its rule's words
+// rather than taken from the program: the logical edge L lies at the device edge
+// ceil(L x Ratio), a product within a millionth of a whole number counting as that number, and
+// each device pixel shows the logical pixel whose edges it lies between. Edges are counted from
+// the client area's top-left corner, so the image, at (ImageLeft, ImageTop) of it, is placed by
+// the same edges.
+int DeviceEdge(int Logical, double Ratio);
+// The logical pixel that a device pixel shows.
+int LogicalShown(int Device, double Ratio);
+
+// The device pixels of the image pixel (X, Y), relative to the image's top-left device pixel.
+// Empty for some pixels at a ratio below 1, which no device pixel shows.
+TScreenRect ImagePixelArea(int X, int Y, double Ratio);
+// The image's size on the screen in device pixels.
+int ImageSide(double Ratio);
+
+// The image's picture (ImageSize x ImageSize image pixels) as a screen at this ratio shows it,
+// every device pixel of it.
+TRgbImage ExpectedAtRatio(const std::vector<std::uint32_t>& Picture, double Ratio);
+
+// A device-resolution shot of the image read back as one value per image pixel, from the
+// middle of each image pixel's block; a pixel with no block reads as ~0. For screens that a
+// compositor scales itself, where only the middles are sure.
+std::vector<std::uint32_t> SampleImage(const TRgbImage& Shot, double Ratio);
+
+// How many pixels of Shot differ from Expected, every one of them compared; a shot of another
+// size differs in all of its pixels.
+int WrongPixels(const TRgbImage& Shot, const TRgbImage& Expected);
+
+// The top-left of the first place in Shot, scanning row by row, that shows Picture at this
+// ratio, relative to the shot's own top-left, every device pixel compared.
+std::optional<TScreenPoint> FindPicture(const TRgbImage& Shot,
+                                        const std::vector<std::uint32_t>& Picture, double Ratio);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "harness/Process.h"
+#include "harness/x11/Openbox.h"
+#include "harness/x11/XTestDriver.h"
+
+// The Qt program on an Xvfb of its own, X11 pinned, bare or framed by openbox.
+class TQtXDriver final : public TXTestDriver {
+ public:
+  struct TOptions {
+    // QT_SCALE_FACTOR: the device ratio.
+    double Scale = 1;
+    TScreenSize Screen;
+    // Under openbox rather than on the bare server.
+    bool Managed = false;
+    // The server's Xft.dpi resource, which Qt takes for a device ratio of Dpi / 96; none when 0.
+    int Dpi = 0;
+    // The ratio the program works at where its window cannot fit the screen at the device
+    // ratio, as the suite works it out; the device ratio when none.
+    std::optional<double> Working = std::nullopt;
+  };
+
+  TQtXDriver(std::string Program, TOptions Options);
+  ~TQtXDriver() override;
+
+  void Start() override;
+  double Ratio() const override {
+    return FOptions.Scale * (FOptions.Dpi ? FOptions.Dpi / 96.0 : 1);
+  }
+  std::optional<TScreenPoint> ImageOrigin() override;
+  TScreenRect ClientArea() override { return FClient->Geometry(FWindow); }
+  TProcess* Program() override { return FProgram.get(); }
+  // The program is built alongside the harness, with the sanitizers or without them.
+  bool Sanitized() const override { return SanitizedBuild; }
+  std::string Log() override { return FProgram ? FProgram->ErrorOutput() : ""; }
+
+  // The window manager's name, under one.
+  std::string ManagerName() const { return FManager ? FManager->Name() : ""; }
+
+ private:
+  void WaitForFrame();
+
+  std::string FPath;
+  TOptions FOptions;
+  std::unique_ptr<TOpenbox> FManager;
+  std::unique_ptr<TProcess> FProgram;
+};
