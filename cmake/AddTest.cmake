@@ -8,6 +8,12 @@
 # and OWN_MAIN leaves out GoogleTest's main for a file that has its own. Discovery runs before
 # the tests, not at build time, so building never starts a window or a display; in a cross
 # build it runs under the emulator (Wine, or node for the web build).
+# The tests labelled unit need no window system, no browser and no other program: the
+# target unit_tests builds them all, for the quick run (scripts/test --quick).
+if(NOT TARGET unit_tests)
+  add_custom_target(unit_tests)
+endif()
+
 function(rasterline_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "OWN_MAIN" "PREFIX"
                         "SOURCES;LIBRARIES;LABELS;PROPERTIES;DEFINITIONS;DEPENDS")
@@ -29,6 +35,9 @@ function(rasterline_add_test name)
   endif()
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  if("unit" IN_LIST ARG_LABELS)
+    add_dependencies(unit_tests ${name})
   endif()
   set(discovery DISCOVERY_MODE PRE_TEST)
   if(ARG_PREFIX)
