@@ -99,8 +99,7 @@ bool TQtFormWindow::event(QEvent* Event) {
   if (type == QEvent::Resize) FForm.ClientResized(width(), height());
   if (type == QEvent::ScreenChangeInternal) ReportScreen();
   if (type == QEvent::Close) FForm.WindowClosed();
-  if (type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange)
-    FForm.SystemColorsChanged();
+  if (type == QEvent::ApplicationPaletteChange) FForm.SystemColorsChanged();
   // A hidden window gets no more pointer events, the release of a held button among them.
   if (type == QEvent::Hide) FForm.MouseCaptureLost();
   return QWidget::event(Event);
