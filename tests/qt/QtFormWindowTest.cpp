@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "platform/qt/QtWindowSystem.h"
-#include "harness/Picture.h"
 #include "harness/Cells.h"
 #include "harness/GridPicture.h"
+#include "harness/Picture.h"
+#include "platform/qt/QtWindowSystem.h"
 
 namespace {
 
@@ -103,6 +103,19 @@ TEST_F(QtFormWindowTest, OpensWhereAndAsTheFormSays) {
   EXPECT_EQ(shown.pixel(516, 516), face);
   EXPECT_EQ(shown.pixel(5, 300), face);
   EXPECT_EQ(shown.pixel(530, 554), face);
+  EXPECT_EQ(WrongImagePixels({}), 0);
+}
+
+// A new palette, as when the desktop's theme changes, reaches the face while the window is open.
+TEST_F(QtFormWindowTest, TheFaceFollowsANewPalette) {
+  const QPalette before = QApplication::palette();
+  QPalette palette = before;
+  palette.setColor(QPalette::Button, QColor(0x12, 0x34, 0x56));
+  QApplication::setPalette(palette);
+  QApplication::processEvents();
+  const QImage shown = Shown();
+  QApplication::setPalette(before);
+  EXPECT_EQ(shown.pixel(5, 300) & 0xFFFFFFu, 0x123456u);
   EXPECT_EQ(WrongImagePixels({}), 0);
 }
 
