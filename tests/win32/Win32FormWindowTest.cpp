@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "platform/win32/Win32Api.h"
-#include "platform/win32/Win32WindowSystem.h"
-#include "harness/Picture.h"
 #include "harness/Cells.h"
 #include "harness/GridPicture.h"
+#include "harness/Picture.h"
 #include "harness/PressScript.h"
+#include "platform/win32/Win32Api.h"
+#include "platform/win32/Win32WindowSystem.h"
 
 namespace {
 
@@ -179,6 +179,21 @@ TEST_F(Win32FormWindowTest, OpensWhereAndAsTheFormSays) {
 }
 
 TEST_F(Win32FormWindowTest, ShowsTheGridOnTheFace) { EXPECT_EQ(WrongClientPixels({}), 0); }
+
+// The system's colours change while the window is open, as a new theme changes them: the face
+// follows, the image stays.
+TEST_F(Win32FormWindowTest, TheFaceFollowsTheSystemsColours) {
+  const int element = COLOR_BTNFACE;
+  const COLORREF before = GetSysColor(element), changed = RGB(0x12, 0x34, 0x56);
+  ASSERT_TRUE(SetSysColors(1, &element, &changed));
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  const int wrong = WrongClientPixels({});
+  const std::uint32_t corner = Shot().At(0, 0);
+  SetSysColors(1, &element, &before);
+  EXPECT_EQ(corner, 0x123456u);
+  EXPECT_EQ(wrong, 0);
+}
 
 TEST_F(Win32FormWindowTest, PressesOfEveryButtonMarkTheCellsAndShowThem) {
   SendAtImage(WM_RBUTTONDOWN, MK_RBUTTON, 25, 495);
