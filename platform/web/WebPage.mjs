@@ -2,8 +2,9 @@
 // shows, a canvas covering the viewport its client area. It forwards each event the module
 // names, and a measure of the canvas and the viewport when they change, as one record in the
 // module's memory laid out as the module says (WebTranslate.h), and does what the module asks
-// (Module.page): show the canvas, put pixels on it, take or release the pointer capture, read a
-// system colour, stop. What an event means is the module's to decide.
+// (Module.page): show the canvas, put pixels on it or fill a part of it with one colour, take or
+// release the pointer capture, read a system colour, stop. What an event means is the module's
+// to decide.
 //
 // start runs a module made by Emscripten's factory createModule. Its promise resolves once the
 // window is shown, and the root element gets data-ready="true"; should the module stop before,
@@ -11,7 +12,7 @@
 export async function start(createModule) {
   const root = document.documentElement;
   const canvas = document.createElement('canvas');
-  const context = canvas.getContext('2d', { alpha: false });
+  let context = null;
   const listening = new AbortController(), signal = listening.signal;
   const errors = [];
   let shown = false;
@@ -28,6 +29,7 @@ export async function start(createModule) {
           ' touch-action: pinch-zoom; user-select: none; -webkit-user-select: none;' +
           ' -webkit-touch-callout: none; image-rendering: pixelated';
         document.body.append(canvas);
+        context = canvas.getContext('2d', { alpha: false });
         forward = (e) => {
           if (record?.buffer !== module.HEAPU8.buffer)
             record = new Float64Array(module.HEAPU8.buffer, address, fields.length);
@@ -46,16 +48,20 @@ export async function start(createModule) {
       },
       setTitle: (text) => { document.title = text; },
       // The picture is the module's own memory, seen without a copy. A canvas of a new size
-      // starts blank, and takes the whole picture.
+      // starts blank: the module, whose picture has a new size then too, shows all of it.
       present(address, width, height, x, y, w, h) {
         const buffer = module.HEAPU8.buffer;
         if (picture?.data.buffer !== buffer || picture.data.byteOffset !== address ||
             picture.width !== width || picture.height !== height)
           picture = new ImageData(new Uint8ClampedArray(buffer, address, width * height * 4),
                                   width, height);
-        if (canvas.width !== width || canvas.height !== height)
-          [canvas.width, canvas.height, x, y, w, h] = [width, height, 0, 0, width, height];
+        fit(width, height);
         context.putImageData(picture, 0, 0, x, y, w, h);
+      },
+      fill(width, height, x, y, w, h, pixel) {
+        fit(width, height);
+        context.fillStyle = `rgb(${pixel & 255}, ${(pixel >> 8) & 255}, ${(pixel >> 16) & 255})`;
+        context.fillRect(x, y, w, h);
       },
       setCapture(pointer) {
         try { canvas.setPointerCapture(pointer); } catch { /* The pointer is already up. */ }
@@ -78,6 +84,11 @@ export async function start(createModule) {
     },
     print: (line) => console.log(line),
     printErr: (line) => { errors.push(line); console.error(line); },
+  };
+
+  const fit = (width, height) => {
+    if (canvas.width !== width || canvas.height !== height)
+      [canvas.width, canvas.height] = [width, height];
   };
 
   // The canvas's size in CSS pixels and, where the browser tells it, in device pixels; the

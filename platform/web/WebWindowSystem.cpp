@@ -24,6 +24,12 @@ EM_JS(void, PagePresent,
       (const std::uint32_t* Pixels, std::int32_t Width, std::int32_t Height, std::int32_t Left,
        std::int32_t Top, std::int32_t Right, std::int32_t Bottom),
       { Module.page.present(Pixels, Width, Height, Left, Top, Right - Left, Bottom - Top); });
+// Fills the part Left, Top to Right, Bottom of a canvas of the picture's size with one pixel,
+// whose bytes are red, green, blue and alpha.
+EM_JS(void, PageFill,
+      (std::int32_t Width, std::int32_t Height, std::int32_t Left, std::int32_t Top,
+       std::int32_t Right, std::int32_t Bottom, std::uint32_t Pixel),
+      { Module.page.fill(Width, Height, Left, Top, Right - Left, Bottom - Top, Pixel); });
 EM_JS(void, PageSetCapture, (int Pointer), { Module.page.setCapture(Pointer); });
 EM_JS(void, PageReleaseCapture, (int Pointer), { Module.page.releaseCapture(Pointer); });
 // A CSS colour, such as the system colour ButtonFace, as 0xRRGGBB.
@@ -66,6 +72,11 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
                 Area.Bottom);
   }
   bool KeepsPixels() const override { return true; }
+  // The canvas fills a rectangle itself, with none of the converting and copying of pixels.
+  bool FillsAreas() const override { return true; }
+  void FillArea(const TDevicePicture& Picture, const TRect& Area, std::uint32_t Pixel) override {
+    PageFill(Picture.Width, Picture.Height, Area.Left, Area.Top, Area.Right, Area.Bottom, Pixel);
+  }
 
   // The page wrote the record of an event: returns 1 where it must prevent the event's default.
   static int Forwarded() {
