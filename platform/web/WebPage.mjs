@@ -1,10 +1,10 @@
 // The page's half of the web window system: the page is the window of the one form a module
 // shows, a canvas covering the viewport its client area. It forwards each event the module
-// names, and a measure of the canvas and the viewport when they change, as one record in the
-// module's memory laid out as the module says (WebTranslate.h), and does what the module asks
-// (Module.page): show the canvas, put pixels on it or fill a part of it with one colour, take or
-// release the pointer capture, read a system colour, stop. What an event means is the module's
-// to decide.
+// names, and a measure of the canvas and the viewport once it is shown and whenever they change,
+// as one record in the module's memory laid out as the module says (WebTranslate.h), and does
+// what the module asks (Module.page): show the canvas, put pixels on it or fill a part of it
+// with one colour, take or release the pointer capture, read a system colour, stop. What an
+// event means is the module's to decide.
 //
 // start runs a module made by Emscripten's factory createModule. Its promise resolves once the
 // window is shown, and the root element gets data-ready="true"; should the module stop before,
@@ -45,6 +45,12 @@ export async function start(createModule) {
         for (const type of words.slice(0, events))
           addEventListener(type, forward, { capture: true, signal });
         listen();
+        // Measured at once, so that the module paints the first picture before the browser
+        // shows a frame: the observer tells the canvas's device pixels only with that frame,
+        // and the module paints again then where they are not what it took them to be.
+        const area = canvas.getBoundingClientRect();
+        box = { css: { inlineSize: area.width, blockSize: area.height } };
+        measure();
       },
       setTitle: (text) => { document.title = text; },
       // The picture is the module's own memory, seen without a copy. A canvas of a new size
