@@ -119,7 +119,8 @@ class TWebWindowSystem final : public TWindowSystem {
     return std::make_unique<TWebFormWindow>(Form);
   }
   // The browser runs the page's events and must not be held up: the module stops here, its
-  // runtime kept alive, and every event later runs on the forms as they are. It stops by
+  // runtime kept alive, and every event later runs on the forms as they are. Where the browser
+  // can suspend WebAssembly, the page suspends main here for good; elsewhere it stops by
   // throwing out of the WebAssembly, which, with WebAssembly's exceptions, runs the destructors
   // of the frames it leaves: main and TApplication::Run hold none by then.
   int Run(TWindowForm&) override { emscripten_exit_with_live_runtime(); }
