@@ -94,14 +94,10 @@ TRect TDevicePainter::DeviceRect(const TRect& Area) const {
   return Intersect(FGeometry.DeviceRect(Area), {0, 0, FWidth, FHeight});
 }
 
-std::uint32_t TDevicePainter::PixelOf(TColor Color, TPixelOrder Order) {
-  const std::uint32_t rgb = TBitmap::ToPixel(ColorToRGB(Color));
-  return Order == TPixelOrder::Rgba ? ToRgba(rgb) : rgb;
-}
-
 void TDevicePainter::FillRect(const TRect& Area, TColor Color) {
   const TRect device = DeviceRect(Area);
-  const std::uint32_t pixel = PixelOf(Color, FOrder);
+  const std::uint32_t rgb = TBitmap::ToPixel(ColorToRGB(Color));
+  const std::uint32_t pixel = FOrder == TPixelOrder::Rgba ? ToRgba(rgb) : rgb;
   for (std::int32_t y = device.Top; y < device.Bottom; ++y) {
     std::uint32_t* row = FPixels + std::ptrdiff_t{y} * FWidth;
     std::int32_t left = device.Left, right = device.Right;

@@ -22,8 +22,6 @@ class TDevicePainter final : public TClientPainter {
 
   // The device pixels of a logical area, within the picture.
   TRect DeviceRect(const TRect& Area) const;
-  // A colour as a picture's word in Order.
-  static std::uint32_t PixelOf(TColor Color, TPixelOrder Order);
   // The smallest box of device pixels that holds every one this painter changed; empty when
   // it changed none.
   const TRect& Changed() const { return FChanged; }

@@ -333,17 +333,29 @@ void TForm::PaintClient(TWindowPainter& Painter, const TRect& Area) {
       return;
     }
     const TRect changed = Compose(FDue, nullptr);
-    TRect shown = Painter.KeepsPixels() ? Union(area, changed) : area;
-    if (!shown.IsEmpty() && Painter.FillsAreas()) shown = FillFace(Painter, shown);
+    const TRect shown = Painter.KeepsPixels() ? Union(area, changed) : area;
     if (!shown.IsEmpty()) Painter.ShowPixels(Picture(), shown);
   });
 }
 
-std::vector<TRect> TForm::FaceOf(const TRect& Area) const {
-  std::vector<TRect> face{Area};
+TRect TForm::Compose(TRect Area, TWindowPainter* Show) {
+  for (TControl* control : std::exchange(FChanged, {}))
+    Area = Union(Area, FGeometry.DeviceRect(control->TakeChangedArea()));
+  FDue = {};
+  const TRect area = FGeometry.LogicalRect(Intersect(Area, {0, 0, FPictureWidth, FPictureHeight}));
+  if (area.IsEmpty()) return {};
+  TDevicePainter painter(FPixels.data(), FPictureWidth, FPictureHeight, FOrder, FGeometry);
+  const auto show = [&](const TRect& Logical) {
+    const TRect device = painter.DeviceRect(Logical);
+    if (Show && !device.IsEmpty()) Show->ShowPixels(Picture(), device);
+  };
+  // The face is what is left of the area once every control's part is taken out.
+  std::vector<TRect> face{area};
   for (const TControl* control : FControls) {
-    const TRect covered = Intersect(control->PaintedArea(), Area);
+    const TRect covered = Intersect(control->PaintedArea(), area);
     if (covered.IsEmpty()) continue;
+    control->Paint(painter, area);
+    show(covered);
     std::vector<TRect> rest;
     for (const TRect& r : face) {
       const TRect cut = Intersect(r, covered);
@@ -360,41 +372,8 @@ std::vector<TRect> TForm::FaceOf(const TRect& Area) const {
     }
     face = std::move(rest);
   }
-  return face;
-}
-
-TRect TForm::FillFace(TWindowPainter& Painter, const TRect& Shown) const {
-  const TRect picture{0, 0, FPictureWidth, FPictureHeight};
-  const std::uint32_t pixel = TDevicePainter::PixelOf(FaceColor(), FOrder);
-  for (const TRect& piece : FaceOf(FGeometry.LogicalRect(Shown))) {
-    const TRect device = Intersect(Intersect(FGeometry.DeviceRect(piece), picture), Shown);
-    if (!device.IsEmpty()) Painter.FillArea(Picture(), device, pixel);
-  }
-  TRect rest;
-  for (const TControl* control : FControls)
-    rest = Union(rest, Intersect(FGeometry.DeviceRect(control->PaintedArea()), Shown));
-  return rest;
-}
-
-TRect TForm::Compose(TRect Area, TWindowPainter* Show) {
-  for (TControl* control : std::exchange(FChanged, {}))
-    Area = Union(Area, FGeometry.DeviceRect(control->TakeChangedArea()));
-  FDue = {};
-  const TRect area = FGeometry.LogicalRect(Intersect(Area, {0, 0, FPictureWidth, FPictureHeight}));
-  if (area.IsEmpty()) return {};
-  TDevicePainter painter(FPixels.data(), FPictureWidth, FPictureHeight, FOrder, FGeometry);
-  const auto show = [&](const TRect& Logical) {
-    const TRect device = painter.DeviceRect(Logical);
-    if (Show && !device.IsEmpty()) Show->ShowPixels(Picture(), device);
-  };
-  for (const TControl* control : FControls) {
-    const TRect covered = Intersect(control->PaintedArea(), area);
-    if (covered.IsEmpty()) continue;
-    control->Paint(painter, area);
-    show(covered);
-  }
   const TColor color = FaceColor();
-  for (const TRect& r : FaceOf(area)) {
+  for (const TRect& r : face) {
     painter.FillRect(r, color);
     show(r);
   }

@@ -217,10 +217,6 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   // Composes the device pixels of Area that are due, and returns the box of those that
   // changed; with Show, each piece is shown as soon as it is composed.
   TRect Compose(TRect Area, TWindowPainter* Show);
-  // The face: what is left of a logical area once every control's part is taken out.
-  std::vector<TRect> FaceOf(const TRect& Area) const;
-  // Has the painter fill the face within Shown, in device pixels, and gives the box of the rest.
-  TRect FillFace(TWindowPainter& Painter, const TRect& Shown) const;
   TColor FaceColor() const;
 
   std::string FCaption;

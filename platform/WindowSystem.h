@@ -37,15 +37,6 @@ class TWindowPainter {
   // Whether the window keeps what it was last shown, as a canvas does, so that it need only be
   // shown the pixels that changed.
   virtual bool KeepsPixels() const { return false; }
-  // Whether the window fills an area of one colour itself more cheaply than it shows pixels, as
-  // a canvas does: the form then has it fill the face, and shows the rest from the picture.
-  virtual bool FillsAreas() const { return false; }
-  // Shows Area of the picture, in device pixels of the client area, where every pixel holds
-  // Pixel, a word in the picture's order.
-  virtual void FillArea(const TDevicePicture& Picture, const TRect& Area, std::uint32_t Pixel) {
-    (void)Pixel;
-    ShowPixels(Picture, Area);
-  }
 };
 
 // Where a window goes, in its window system's units: its outer rectangle, frame included, on

@@ -5,7 +5,6 @@ mergeInto(LibraryManager.library, {
   show: function () {},
   setTitle: function () {},
   present: function () {},
-  fill: function () {},
   setCapture: function () {},
   releaseCapture: function () {},
   color: function () {},

@@ -3,10 +3,10 @@
 // area. It forwards each event the program names, and a measure of the canvas and the viewport
 // once it is shown and whenever they change, as one record in the program's memory laid out as
 // the program says (WebTranslate.h), and does what the program asks through its imports (page):
-// show the canvas, put pixels on it or fill a part of it with one colour, take or release the
-// pointer capture, read a system colour, call it back after a frame or a while, stop. What an
-// event means is the program's to decide. The C library's few needs of its host, its output and
-// a larger memory among them, are met here too.
+// show the canvas, put pixels on it, take or release the pointer capture, read a system colour,
+// call it back after a frame or a while, stop. What an event means is the program's to decide.
+// The C library's few needs of its host, its output and a larger memory among them, are met here
+// too.
 //
 // start runs the program, a WebAssembly module compiled by Emscripten, once Program has given
 // it compiled. Its promise resolves once the window is shown, and the root element gets
@@ -97,12 +97,6 @@ export async function start(program) {
                                 width, height);
       fit(width, height);
       context.putImageData(picture, 0, 0, left, top, right - left, bottom - top);
-    },
-    // The pixel's bytes are red, green, blue and alpha.
-    fill(width, height, left, top, right, bottom, pixel) {
-      fit(width, height);
-      context.fillStyle = `rgb(${pixel & 255}, ${(pixel >> 8) & 255}, ${(pixel >> 16) & 255})`;
-      context.fillRect(left, top, right - left, bottom - top);
     },
     setCapture(pointer) {
       try { canvas.setPointerCapture(pointer); } catch { /* The pointer is already up. */ }

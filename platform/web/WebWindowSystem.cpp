@@ -22,11 +22,6 @@ PAGE_IMPORT("setTitle") void PageSetTitle(const char* Text);
 PAGE_IMPORT("present")
 void PagePresent(const std::uint32_t* Pixels, std::int32_t Width, std::int32_t Height,
                  std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom);
-// Fills the part Left, Top to Right, Bottom of a canvas of the picture's size with one pixel,
-// whose bytes are red, green, blue and alpha.
-PAGE_IMPORT("fill")
-void PageFill(std::int32_t Width, std::int32_t Height, std::int32_t Left, std::int32_t Top,
-              std::int32_t Right, std::int32_t Bottom, std::uint32_t Pixel);
 PAGE_IMPORT("setCapture") void PageSetCapture(int Pointer);
 PAGE_IMPORT("releaseCapture") void PageReleaseCapture(int Pointer);
 // A CSS colour, such as the system colour ButtonFace, as 0xRRGGBB.
@@ -76,11 +71,6 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
                 Area.Bottom);
   }
   bool KeepsPixels() const override { return true; }
-  // The canvas fills a rectangle itself, with none of the converting and copying of pixels.
-  bool FillsAreas() const override { return true; }
-  void FillArea(const TDevicePicture& Picture, const TRect& Area, std::uint32_t Pixel) override {
-    PageFill(Picture.Width, Picture.Height, Area.Left, Area.Top, Area.Right, Area.Bottom, Pixel);
-  }
 
   // A frame is due: what is due is painted.
   static void FrameDue() {

@@ -220,45 +220,6 @@ TEST_F(FormTest, AWindowThatKeepsItsPixelsIsShownOnlyWhatChanged) {
   EXPECT_TRUE(Peer->LastPaint().empty());
 }
 
-// A window that fills an area of one colour itself, as a canvas does, fills the face and is
-// shown only the image from the picture: at a fractional ratio too, every device pixel is then
-// what the form composed. A press changes a cell and fills nothing.
-TEST_F(FormTest, AWindowThatFillsAreasFillsTheFaceAndIsShownOnlyTheImage) {
-  Form->SetDoubleBuffered(true);
-  Peer->SetKeepsPixels(true);
-  Peer->SetFillsAreas(true);
-  for (const double ratio : {1.5, 1.0}) {
-    SCOPED_TRACE(ratio);
-    Peer->ChangeRatio(ratio);
-    const TRect image = Form->Geometry().DeviceRect({16, 16, 116, 96});
-    std::int64_t filled = 0;
-    int shows = 0;
-    for (const TShowCall& call : Peer->LastPaint()) {
-      if (call.Filled) {
-        EXPECT_EQ(call.Pixel & 0xFFFFFFu, Face);
-        EXPECT_TRUE(Intersect(call.Area, image).IsEmpty());
-        filled += call.Area.Width() * call.Area.Height();
-      } else {
-        ++shows;
-        EXPECT_EQ(call.Area, image);
-      }
-    }
-    EXPECT_EQ(shows, 1);
-    EXPECT_EQ(filled + image.Width() * image.Height(),
-              std::int64_t{Peer->ScreenWidth()} * Peer->ScreenHeight());
-    int wrong = 0;
-    for (std::int32_t y = 0; y < Peer->ScreenHeight(); ++y)
-      for (std::int32_t x = 0; x < Peer->ScreenWidth(); ++x)
-        wrong += Shown(x, y) != (image.Contains(x, y) ? Picture : Face);
-    EXPECT_EQ(wrong, 0);
-  }
-  Peer->Press(mbRight, {ssRight}, 50, 50);
-  ASSERT_EQ(Peer->LastPaint().size(), 1u);
-  EXPECT_FALSE(Peer->LastPaint()[0].Filled);
-  EXPECT_EQ(Peer->LastPaint()[0].Area, (TRect{50, 50, 52, 52}));
-  EXPECT_EQ(Shown(50, 50), clWhite);
-}
-
 TEST_F(FormTest, EachDrawingOnTheImageAsksForOneRepaint) {
   const int before = Peer->Invalidations();
   Peer->Press(mbLeft, {ssLeft}, 50, 50);

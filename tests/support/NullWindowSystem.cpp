@@ -10,32 +10,13 @@ namespace {
 class TRecordingPainter final : public TWindowPainter {
  public:
   TRecordingPainter(std::vector<std::uint32_t>& AScreen, std::int32_t AWidth,
-                    std::vector<TShowCall>& ACalls, bool AKeepsPixels, bool AFillsAreas)
-      : FScreen(AScreen),
-        FWidth(AWidth),
-        FCalls(ACalls),
-        FKeepsPixels(AKeepsPixels),
-        FFillsAreas(AFillsAreas) {}
+                    std::vector<TShowCall>& ACalls, bool AKeepsPixels)
+      : FScreen(AScreen), FWidth(AWidth), FCalls(ACalls), FKeepsPixels(AKeepsPixels) {}
 
   bool KeepsPixels() const override { return FKeepsPixels; }
-  bool FillsAreas() const override { return FFillsAreas; }
 
   void ShowPixels(const TDevicePicture& Picture, const TRect& Area) override {
     FCalls.push_back({Area, Picture.Pixels});
-    Paint(Picture, Area, [&](std::int32_t X, std::int32_t Y) {
-      return Picture.Pixels[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Picture.Width) +
-                            static_cast<std::size_t>(X)];
-    });
-  }
-
-  void FillArea(const TDevicePicture& Picture, const TRect& Area, std::uint32_t Pixel) override {
-    FCalls.push_back({Area, Picture.Pixels, true, Pixel});
-    Paint(Picture, Area, [&](std::int32_t, std::int32_t) { return Pixel; });
-  }
-
- private:
-  template <class TPixelAt>
-  void Paint(const TDevicePicture& Picture, const TRect& Area, TPixelAt PixelAt) {
     const std::int32_t height =
         static_cast<std::int32_t>(FScreen.size() / static_cast<std::size_t>(FWidth));
     for (std::int32_t y = std::max(Area.Top, 0);
@@ -43,14 +24,16 @@ class TRecordingPainter final : public TWindowPainter {
       for (std::int32_t x = std::max(Area.Left, 0);
            x < std::min({Area.Right, Picture.Width, FWidth}); ++x)
         FScreen[static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth) +
-                static_cast<std::size_t>(x)] = PixelAt(x, y);
+                static_cast<std::size_t>(x)] =
+            Picture.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Picture.Width) +
+                           static_cast<std::size_t>(x)];
   }
 
+ private:
   std::vector<std::uint32_t>& FScreen;
   std::int32_t FWidth;
   std::vector<TShowCall>& FCalls;
   bool FKeepsPixels;
-  bool FFillsAreas;
 };
 
 }  // namespace
@@ -154,7 +137,7 @@ void TNullFormPeer::Repaint() {
   if (FKeepsPixels && !FExposed) area = {};
   FExposed = false;
   FLastPaint.clear();
-  TRecordingPainter painter(FScreen, FWidth, FLastPaint, FKeepsPixels, FFillsAreas);
+  TRecordingPainter painter(FScreen, FWidth, FLastPaint, FKeepsPixels);
   FForm.PaintClient(painter, area);
 }
 

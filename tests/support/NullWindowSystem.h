@@ -8,13 +8,10 @@
 #include "platform/WindowSystem.h"
 #include "tests/support/PressScript.h"
 
-// One picture the form showed, in device pixels of the client area, or one area it had the
-// window fill with one pixel.
+// One picture the form showed, in device pixels of the client area.
 struct TShowCall {
   TRect Area;
   const std::uint32_t* Source = nullptr;
-  bool Filled = false;
-  std::uint32_t Pixel = 0;
 };
 
 // The window of a form with no window system under it. It records what the library asks of it
@@ -51,8 +48,6 @@ class TNullFormPeer final : public TFormPeer {
   // Whether the window keeps what it was shown, as a page's canvas does: it then asks for no
   // area of its own when the form invalidated one, and is shown what changed.
   void SetKeepsPixels(bool Value) { FKeepsPixels = Value; }
-  // Whether the window fills an area of one colour itself, as a canvas does.
-  void SetFillsAreas(bool Value) { FFillsAreas = Value; }
 
   int Shows() const { return FShows; }
   int BoundsApplied() const { return FBoundsApplied; }
@@ -88,7 +83,6 @@ class TNullFormPeer final : public TFormPeer {
   int FCapturesTaken = 0, FCapturesReleased = 0;
   bool FCaptured = false;
   bool FKeepsPixels = false;
-  bool FFillsAreas = false;
   bool FExposed = false;
   std::vector<TShowCall> FLastPaint;
 };
