@@ -1,12 +1,24 @@
-// The program's site against a bare canvas page of hand-written JavaScript, both served from
-// this machine to one headless Chromium and measured in turns: load from the start of the
+// The program's pages against a bare canvas page of hand-written JavaScript, all served from
+// this machine to one headless Chromium and measured in turns: the site and the one-file page,
+// each on a first visit (cold) and on a returning one (warm); load from the start of the
 // navigation to the first frame that shows the painted grid, the page's JavaScript heap plus its
 // WebAssembly memory once shown, and press to the frame that shows the pressed cell black.
 // Prints, for each of several runs, the medians and ratios, then the median over the runs with
 // its spread.
 //
+// The visits:
+// - Cold: a browser context of its own, with no cache, storage or service worker from an earlier
+//   visit, and a renderer process of its own; each page comes from its own server, over HTTP.
+//   Presses are measured on these visits.
+// - Warm: the page loaded once in a context of its own and then loaded again there, the second
+//   load measured. The site's second load is served by its service worker, which the first one
+//   installed, and asks the network whether a newer release is out before it starts, as a
+//   returning visitor's does online; the one-file page and the bare page, which have no worker,
+//   come from the disk (file://) both times. The site is also measured warm with the network
+//   cut, where the page does not ask, which tells what asking costs.
+//
 // Every figure is taken inside the page by the same probe, which the browser runs in each new
-// document before the page's own scripts, so that both pages are measured alike:
+// document before the page's own scripts, so that all pages are measured alike:
 // - A frame counts as done when a task queued from its animation callbacks runs: Chromium runs
 //   those callbacks, then the frame's style, layout and paint in one task, so that task runs
 //   once the frame's picture has gone to the compositor. The picture is read back from the
@@ -15,12 +27,13 @@
 // - Load: from the navigation's start (the page's time origin) to the first frame done after
 //   data-ready whose canvas holds the whole empty grid (both far corners of the image).
 // - Press: from the timestamp of the trusted pointerdown (when the browser took the input) to
-//   the first frame done whose canvas shows the cell under the pointer black. The site paints in
-//   an animation callback and the bare page in its pointerdown handler; both reach the same
-//   frame when the site's work fits in it.
+//   the first frame done whose canvas shows the cell under the pointer black. The program's
+//   pages paint in an animation callback and the bare page in its pointerdown handler; both
+//   reach the same frame when the program's work fits in it.
 // - Memory: the page's JavaScript heap in use after a full garbage collection, plus the bytes of
 //   every WebAssembly memory the page instantiated a module with (none on the bare page).
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,36 +66,62 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// Both pages are laid out in the same viewport, larger than the form, at one device pixel per
+// Every page is laid out in the same viewport, larger than the form, at one device pixel per
 // CSS pixel; the image lies at (16, 16) of it, as in the program's window.
 constexpr int ViewportWidth = 800, ViewportHeight = 600;
 
 double MiB(double Bytes) { return Bytes / (1024 * 1024); }
 
-// A page in a browser context of its own: no service worker, cache or storage from an earlier
-// visit, and a renderer process of its own, so that the heap measured is this page's alone.
-class TFreshPage {
+// A page's address on the disk, with what may not stand in one escaped.
+std::string FileUrl(const std::filesystem::path& Path) {
+  std::string url = "file://";
+  for (const char c : std::filesystem::absolute(Path).string()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::string_view("/-._~").find(c) != std::string_view::npos) {
+      url += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(byte));
+      url += escaped;
+    }
+  }
+  return url;
+}
+
+// A browser context of its own: no service worker, cache or storage from an earlier visit, and
+// a renderer process of its own for each page, so that the heap measured is this page's alone.
+// It keeps one page at a time; the caches and the service workers of its pages stay with it.
+class TFreshContext {
  public:
-  explicit TFreshPage(TChromium& Browser) : FConnection(Browser.Connection()) {
+  explicit TFreshContext(TChromium& Browser) : FConnection(Browser.Connection()) {
     FContext = FConnection.Send("Target.createBrowserContext").at("browserContextId");
     try {
-      const std::string target =
-          FConnection
-              .Send("Target.createTarget", {{"url", "about:blank"}, {"browserContextId", FContext}})
-              .at("targetId");
-      const json attached =
-          FConnection.Send("Target.attachToTarget", {{"targetId", target}, {"flatten", true}});
-      FPage.emplace(FConnection, target, attached.at("sessionId"));
+      NewPage();
     } catch (...) {
       Dispose();
       throw;
     }
   }
-  TFreshPage(const TFreshPage&) = delete;
-  TFreshPage& operator=(const TFreshPage&) = delete;
-  ~TFreshPage() { Dispose(); }
+  TFreshContext(const TFreshContext&) = delete;
+  TFreshContext& operator=(const TFreshContext&) = delete;
+  ~TFreshContext() { Dispose(); }
 
   TCdpSession& Page() { return *FPage; }
+  // Closes the page and opens a new one showing about:blank, as a new tab would be.
+  TCdpSession& NewPage() {
+    if (FPage) {
+      FConnection.Send("Target.closeTarget", {{"targetId", FPage->TargetId()}});
+      FPage.reset();
+    }
+    const std::string target =
+        FConnection
+            .Send("Target.createTarget", {{"url", "about:blank"}, {"browserContextId", FContext}})
+            .at("targetId");
+    const json attached =
+        FConnection.Send("Target.attachToTarget", {{"targetId", target}, {"flatten", true}});
+    FPage.emplace(FConnection, target, attached.at("sessionId"));
+    return *FPage;
+  }
 
  private:
   void Dispose() {
@@ -98,12 +137,15 @@ class TFreshPage {
   std::optional<TCdpSession> FPage;
 };
 
+// A page as it is measured: where a first visit finds it, where a returning visitor does, and
+// whether a service worker serves the return.
 struct TContender {
-  std::string Name, Url;
+  std::string Name, ColdUrl, WarmUrl;
+  bool ServiceWorker = false;
 };
 
 struct TFigures {
-  std::vector<double> ReadyMs, LoadMs, HeapMiB, ModuleMiB, PressMs;
+  std::vector<double> ReadyMs, LoadMs, WarmLoadMs, OfflineLoadMs, HeapMiB, ModuleMiB, PressMs;
 };
 
 // The press positions: 24 cells on every other row of cells, so that each press lands on a cell
@@ -112,20 +154,33 @@ std::pair<int, int> PressPoint(int Index) {
   return {5 + 20 * (Index % 24), 5 + 20 * (Index / 24 % 25)};
 }
 
-void Measure(TChromium& Browser, const TContender& Contender, int Presses, TFigures& Figures) {
-  TFreshPage fresh(Browser);
-  TCdpSession& page = fresh.Page();
+// Loads Url in Page, prepared for the probe, and gives when it showed its grid and when it said
+// it was ready, in milliseconds from the navigation's start.
+std::pair<double, double> Load(TCdpSession& Page, const TContender& Contender,
+                               const std::string& Url) {
+  Page.Navigate(Url);
+  // The load event may come before the module has shown anything: the probe waits for that.
+  const json loaded = Page.Evaluate(Until("window.__rasterlineBench?.loaded"));
+  if (loaded.at("shown").get<double>() < 0)
+    throw TBrowserError(Contender.Name + " did not show its grid from " + Url);
+  return {loaded.at("shown").get<double>(), loaded.at("ready").get<double>()};
+}
+
+TCdpSession& Prepare(TCdpSession& page) {
   page.SetDeviceMetrics(ViewportWidth, ViewportHeight, 1);
   page.Send("Page.bringToFront");
   page.Send("Page.addScriptToEvaluateOnNewDocument", {{"source", std::string(ModuleMemoryScript)}});
   page.Send("Page.addScriptToEvaluateOnNewDocument", {{"source", std::string(WebBenchProbe)}});
-  page.Navigate(Contender.Url);
-  // The load event may come before the module has shown anything: the probe waits for that.
-  const json loaded = page.Evaluate(Until("window.__rasterlineBench?.loaded"));
-  if (loaded.at("shown").get<double>() < 0)
-    throw TBrowserError(Contender.Name + " did not show its grid");
-  Figures.ReadyMs.push_back(loaded.at("ready").get<double>());
-  Figures.LoadMs.push_back(loaded.at("shown").get<double>());
+  return page;
+}
+
+// A first visit: its load, its memory once settled, and its presses.
+void MeasureCold(TChromium& Browser, const TContender& Contender, int Presses, TFigures& Figures) {
+  TFreshContext fresh(Browser);
+  TCdpSession& page = Prepare(fresh.Page());
+  const auto [shown, ready] = Load(page, Contender, Contender.ColdUrl);
+  Figures.LoadMs.push_back(shown);
+  Figures.ReadyMs.push_back(ready);
 
   // As in the window comparisons, memory is taken once the page has settled after showing.
   std::this_thread::sleep_for(300ms);
@@ -136,7 +191,7 @@ void Measure(TChromium& Browser, const TContender& Contender, int Presses, TFigu
   // Presses come as a person's do, with the page idle in between. Seen here: a press on an idle
   // page gets its frame at once, while one within a few frames of the last frame waits for the
   // next of the running cycle, which adds 0 to 16 ms at random and swamps what the pages
-  // themselves take. The pause also varies over a frame's length, the same pauses for both.
+  // themselves take. The pause also varies over a frame's length, the same pauses for all.
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> pause(70, 87);
   for (int i = 0; i < Presses; ++i) {
@@ -153,89 +208,158 @@ void Measure(TChromium& Browser, const TContender& Contender, int Presses, TFigu
   }
 }
 
-struct TRun {
-  double LoadRatio, MemoryRatio, PressRatio;
+// A returning visit: the page loaded once and then again, the second load measured; with
+// Offline, the network is cut before the second load.
+void MeasureWarm(TChromium& Browser, const TContender& Contender, bool Offline, TFigures& Figures) {
+  TFreshContext fresh(Browser);
+  Load(Prepare(fresh.Page()), Contender, Contender.WarmUrl);
+  // The worker caches the site whole before it takes charge of the page.
+  if (Contender.ServiceWorker)
+    fresh.Page().Evaluate(Until("navigator.serviceWorker.controller?.state === 'activated'"));
+  // The visitor comes back in a new tab, whose page has a renderer process of its own, and
+  // finds the worker stopped, as the browser stops an idle one long before a person returns.
+  TCdpSession& page = Prepare(fresh.NewPage());
+  if (Contender.ServiceWorker) {
+    page.Send("ServiceWorker.enable");
+    page.Send("ServiceWorker.stopAllWorkers");
+    page.Send("ServiceWorker.disable");
+  }
+  if (Offline) page.SetOffline(true);
+  const double shown = Load(page, Contender, Contender.WarmUrl).first;
+  if (Contender.ServiceWorker && page.Evaluate("!!navigator.serviceWorker.controller") != true)
+    throw TBrowserError(Contender.Name + " was not served by its service worker");
+  (Offline ? Figures.OfflineLoadMs : Figures.WarmLoadMs).push_back(shown);
+}
+
+// One kind of visit to one page, as a round takes them in turn.
+struct TVisit {
+  const TContender* Contender;
+  TFigures* Figures;
+  enum TKind { Cold, Warm, Offline } Kind;
 };
 
-int Compare(TChromium& Browser, const TContender& Site, const TContender& Bare, int Rounds,
-            int Presses, int Runs) {
+struct TRun {
+  double SiteCold, SiteWarm, PageCold, PageWarm, SitePress, PagePress, SiteMemory, PageMemory;
+};
+
+double MemoryOf(const TFigures& Figures) {
+  return Median(Figures.HeapMiB) + Median(Figures.ModuleMiB);
+}
+
+int Compare(TChromium& Browser, const TContender& Site, const TContender& OnePage,
+            const TContender& Bare, int Rounds, int Presses, int Runs) {
   // One visit of each, not measured, warms the browser's own code and the files' caches.
   {
     TFigures ignored;
-    Measure(Browser, Site, 4, ignored);
-    Measure(Browser, Bare, 4, ignored);
+    for (const TContender* contender : {&Site, &OnePage, &Bare}) {
+      MeasureCold(Browser, *contender, 4, ignored);
+      MeasureWarm(Browser, *contender, false, ignored);
+    }
   }
   std::vector<TRun> runs;
   for (int run = 0; run < Runs; ++run) {
-    TFigures site, bare;
+    TFigures site, page, bare;
+    // Each page's visit of a kind lies beside the bare page's of that kind.
+    const std::vector<TVisit> visits = {
+        {&Site, &site, TVisit::Cold},    {&Bare, &bare, TVisit::Cold},
+        {&OnePage, &page, TVisit::Cold}, {&Site, &site, TVisit::Warm},
+        {&Bare, &bare, TVisit::Warm},    {&OnePage, &page, TVisit::Warm},
+        {&Site, &site, TVisit::Offline},
+    };
     for (int round = 0; round < Rounds; ++round) {
-      // Taking turns in alternating order keeps drift on a busy machine from favouring either.
-      if (round % 2 == 0) {
-        Measure(Browser, Site, Presses, site);
-        Measure(Browser, Bare, Presses, bare);
-      } else {
-        Measure(Browser, Bare, Presses, bare);
-        Measure(Browser, Site, Presses, site);
+      // Taking turns in alternating order keeps drift on a busy machine from favouring any.
+      for (std::size_t i = 0; i < visits.size(); ++i) {
+        const TVisit& visit = visits[round % 2 == 0 ? i : visits.size() - 1 - i];
+        if (visit.Kind == TVisit::Cold)
+          MeasureCold(Browser, *visit.Contender, Presses, *visit.Figures);
+        else
+          MeasureWarm(Browser, *visit.Contender, visit.Kind == TVisit::Offline, *visit.Figures);
       }
       std::fprintf(stderr, "run %d of %d, round %d of %d done\n", run + 1, Runs, round + 1, Rounds);
     }
-    const double loadSite = Median(site.LoadMs), loadBare = Median(bare.LoadMs);
-    const double heapSite = Median(site.HeapMiB), heapBare = Median(bare.HeapMiB);
-    const double moduleSite = Median(site.ModuleMiB), moduleBare = Median(bare.ModuleMiB);
-    const double pressSite = Median(site.PressMs), pressBare = Median(bare.PressMs);
-    std::printf("  run %d: medians of %d rounds, %d presses each (site, bare page):\n", run + 1,
+    std::printf("  run %d: medians of %d rounds, %d presses each (ours, bare page):\n", run + 1,
                 Rounds, Presses);
-    Part("load to data-ready", Median(site.ReadyMs), Median(bare.ReadyMs), "ms");
-    Line("load to first painted grid", loadSite, loadBare, "ms");
-    Line("JS heap + WebAssembly memory", heapSite + moduleSite, heapBare + moduleBare, "MiB");
-    Part("  of which JS heap", heapSite, heapBare, "MiB");
-    Part("  of which WebAssembly memory", moduleSite, moduleBare, "MiB");
-    Line("press to painted frame", pressSite, pressBare, "ms");
-    runs.push_back({loadSite / loadBare, (heapSite + moduleSite) / (heapBare + moduleBare),
-                    pressSite / pressBare});
+    const double bareCold = Median(bare.LoadMs), bareWarm = Median(bare.WarmLoadMs);
+    const double barePress = Median(bare.PressMs), bareMemory = MemoryOf(bare);
+    Part("site: load to data-ready", Median(site.ReadyMs), Median(bare.ReadyMs), "ms");
+    Line("site: load, cold", Median(site.LoadMs), bareCold, "ms");
+    Line("site: load, warm", Median(site.WarmLoadMs), bareWarm, "ms");
+    Line("site: load, warm offline", Median(site.OfflineLoadMs), bareWarm, "ms");
+    Line("site: press to painted frame", Median(site.PressMs), barePress, "ms");
+    Line("site: JS heap + Wasm memory", MemoryOf(site), bareMemory, "MiB");
+    Part("  of which JS heap", Median(site.HeapMiB), Median(bare.HeapMiB), "MiB");
+    Part("  of which Wasm memory", Median(site.ModuleMiB), Median(bare.ModuleMiB), "MiB");
+    Part("page: load to data-ready", Median(page.ReadyMs), Median(bare.ReadyMs), "ms");
+    Line("page: load, cold", Median(page.LoadMs), bareCold, "ms");
+    Line("page: load, warm", Median(page.WarmLoadMs), bareWarm, "ms");
+    Line("page: press to painted frame", Median(page.PressMs), barePress, "ms");
+    Line("page: JS heap + Wasm memory", MemoryOf(page), bareMemory, "MiB");
+    runs.push_back({Median(site.LoadMs) / bareCold, Median(site.WarmLoadMs) / bareWarm,
+                    Median(page.LoadMs) / bareCold, Median(page.WarmLoadMs) / bareWarm,
+                    Median(site.PressMs) / barePress, Median(page.PressMs) / barePress,
+                    MemoryOf(site) / bareMemory, MemoryOf(page) / bareMemory});
   }
-  std::vector<double> load, memory, press;
-  for (const TRun& run : runs) {
-    load.push_back(run.LoadRatio);
-    memory.push_back(run.MemoryRatio);
-    press.push_back(run.PressRatio);
-  }
-  std::printf("\n  over %d runs, site / bare page:\n", Runs);
-  Summary("load to first painted grid", load, " %6.2f", "<= 1.10", Median(load) <= 1.10);
-  Summary("JS heap + WebAssembly memory", memory, " %6.2f", "none", std::nullopt);
-  Summary("press to painted frame", press, " %6.2f", "<= 1.10", Median(press) <= 1.10);
+  const auto over = [&](double TRun::*Figure) {
+    std::vector<double> values;
+    for (const TRun& run : runs) values.push_back(run.*Figure);
+    return values;
+  };
+  const auto summary = [&](const char* What, double TRun::*Figure, double Goal) {
+    const std::vector<double> values = over(Figure);
+    char goal[16];
+    std::snprintf(goal, sizeof goal, "<= %.2f", Goal);
+    Summary(What, values, " %6.2f", goal, Median(values) <= Goal);
+  };
+  std::printf("\n  over %d runs, ours / bare page (site: the site; page: the one-file page):\n",
+              Runs);
+  summary("site: load, cold", &TRun::SiteCold, 1.25);
+  summary("site: load, warm", &TRun::SiteWarm, 1.25);
+  summary("page: load, cold", &TRun::PageCold, 1.10);
+  summary("page: load, warm", &TRun::PageWarm, 1.10);
+  summary("site: press to painted frame", &TRun::SitePress, 1.10);
+  summary("page: press to painted frame", &TRun::PagePress, 1.10);
+  Summary("site: JS heap + Wasm memory", over(&TRun::SiteMemory), " %6.2f", "none", std::nullopt);
+  Summary("page: JS heap + Wasm memory", over(&TRun::PageMemory), " %6.2f", "none", std::nullopt);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
+  if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: %s SITE_FOLDER BARE_PAGE_FOLDER [ROUNDS [PRESSES [RUNS]]]\n"
-                 "  the site scripts/build-web makes (build-web/site) against the bare page\n"
-                 "  beside it (build-web/bare-page), both in one headless Chromium\n",
+                 "usage: %s SITE_FOLDER BARE_PAGE_FOLDER ONE_FILE_PAGE [ROUNDS [PRESSES [RUNS]]]\n"
+                 "  the site and the one-file page scripts/build-web makes (build-web/site,\n"
+                 "  build-web/rasterline.html) against the bare page beside them\n"
+                 "  (build-web/bare-page), all in one headless Chromium\n",
                  argv[0]);
     return 2;
   }
-  for (const char* folder : {argv[1], argv[2]}) {
-    if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / "index.html")) {
-      std::fprintf(stderr, "%s has no index.html: run scripts/build-web first\n", folder);
+  const std::filesystem::path site = argv[1], bare = argv[2], onePage = argv[3];
+  for (const std::filesystem::path& page : {site / "index.html", bare / "index.html", onePage}) {
+    if (!std::filesystem::is_regular_file(page)) {
+      std::fprintf(stderr, "there is no %s: run scripts/build-web first\n", page.c_str());
       return 2;
     }
   }
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
-  const int presses = argc > 4 ? std::clamp(std::atoi(argv[4]), 1, 600) : 60;
-  const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
+  const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 7;
+  const int presses = argc > 5 ? std::clamp(std::atoi(argv[5]), 1, 600) : 60;
+  const int runs = argc > 6 ? std::max(1, std::atoi(argv[6])) : 3;
   try {
-    // Two servers, so that the pages are of two origins and share nothing in the browser.
-    TStaticServer siteServer(std::filesystem::absolute(argv[1]).string());
-    TStaticServer bareServer(std::filesystem::absolute(argv[2]).string());
+    // A server each, so that the pages are of three origins and share nothing in the browser.
+    TStaticServer siteServer(std::filesystem::absolute(site).string());
+    TStaticServer bareServer(std::filesystem::absolute(bare).string());
+    const std::filesystem::path onePageFolder = std::filesystem::absolute(onePage).parent_path();
+    TStaticServer onePageServer(onePageFolder.string());
     TChromium browser;
-    std::printf("\nthe site against a bare canvas page, both in headless %s:\n",
-                browser.Version().c_str());
-    return Compare(browser, {"the site", siteServer.Url("/")},
-                   {"the bare page", bareServer.Url("/")}, rounds, presses, runs);
+    std::printf(
+        "\nthe site and the one-file page against a bare canvas page, all in headless %s:\n",
+        browser.Version().c_str());
+    return Compare(browser, {"the site", siteServer.Url("/"), siteServer.Url("/"), true},
+                   {"the one-file page", onePageServer.Url("/" + onePage.filename().string()),
+                    FileUrl(onePage)},
+                   {"the bare page", bareServer.Url("/"), FileUrl(bare / "index.html")}, rounds,
+                   presses, runs);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

@@ -1,6 +1,6 @@
 // Runs in every new document of a page web_bench measures, before the page's own scripts: the
 // times of the first frame that shows the painted grid and of the frame that shows each press,
-// as bench/WebBench.cpp describes them, taken alike for the site and for the bare page.
+// as bench/WebBench.cpp describes them, taken alike for the program's pages and the bare page.
 (() => {
   const bench = { presses: [] };
   Object.defineProperty(window, '__rasterlineBench', { value: bench });

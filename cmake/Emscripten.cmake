@@ -8,6 +8,13 @@
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
+# Fills and copies of memory as the single instructions of WebAssembly's bulk memory, which run
+# at the machine's own speed from the first call, where a loop of ours would first be compiled
+# and then run in the browser's quick first tier. Chromium 75, Firefox 79, Safari 15 and node 12
+# have them, all older than the exceptions above.
+add_compile_options(-mbulk-memory)
+add_link_options(-mbulk-memory)
+
 # The optimising link runs Emscripten's JavaScript optimizer on node, which needs acorn. Debian
 # installs it under /usr/share/nodejs, where node does not look on its own.
 if(NOT DEFINED CMAKE_CXX_LINKER_LAUNCHER AND EXISTS /usr/share/nodejs/acorn)

@@ -9,7 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/Types.h"
@@ -36,8 +37,17 @@ enum TFontCharset : std::uint8_t {
   OEM_CHARSET = 255
 };
 
-using TPropertyValue = std::variant<std::int32_t, std::string, bool, TColor, TFontCharset,
-                                    TFontStyles, TNotifyEvent, TMouseEvent>;
+// The types of value a stored setting takes, each the type its setter takes.
+enum class TValueKind : std::uint8_t {
+  Integer,      // std::int32_t
+  String,       // std::string
+  Boolean,      // bool
+  Color,        // TColor
+  Charset,      // TFontCharset
+  FontStyles,   // TFontStyles
+  NotifyEvent,  // TNotifyEvent
+  MouseEvent,   // TMouseEvent
+};
 
 class TPersistent;
 
@@ -45,10 +55,12 @@ class TPersistent;
 // an object of its own such as a font, how to reach that object.
 struct TPropertyInfo {
   std::string_view Name;
-  // A value of the type the setter takes, still empty: the form reader fills it from the text,
-  // so the value always reaches the setter as the type it takes.
-  TPropertyValue (*EmptyValue)() = nullptr;
-  void (*Set)(TPersistent& Instance, const TPropertyValue& Value) = nullptr;
+  // What the form reader reads the text as, so that the value reaches the setter as the type
+  // it takes.
+  TValueKind Kind = TValueKind::Integer;
+  // Passes the value at Value, of the type Kind names, to the setter, which may move from it.
+  // Untyped, so that one reader's code serves every setter of every class.
+  void (*Set)(TPersistent& Instance, void* Value) = nullptr;
   TPersistent& (*Object)(TPersistent& Instance) = nullptr;
 };
 
@@ -64,14 +76,32 @@ template <class TClass, class TResult, TResult& (TClass::*Method)()>
 struct TMethodTraits<Method> {
   using Class = TClass;
 };
-template <auto Setter>
-TPropertyValue Empty() {
-  return TPropertyValue(std::in_place_type<typename TMethodTraits<Setter>::Value>);
+template <class TValue>
+constexpr TValueKind KindOf() {
+  if constexpr (std::is_same_v<TValue, std::int32_t>)
+    return TValueKind::Integer;
+  else if constexpr (std::is_same_v<TValue, std::string>)
+    return TValueKind::String;
+  else if constexpr (std::is_same_v<TValue, bool>)
+    return TValueKind::Boolean;
+  else if constexpr (std::is_same_v<TValue, TColor>)
+    return TValueKind::Color;
+  else if constexpr (std::is_same_v<TValue, TFontCharset>)
+    return TValueKind::Charset;
+  else if constexpr (std::is_same_v<TValue, TFontStyles>)
+    return TValueKind::FontStyles;
+  else if constexpr (std::is_same_v<TValue, TNotifyEvent>)
+    return TValueKind::NotifyEvent;
+  else {
+    static_assert(std::is_same_v<TValue, TMouseEvent>, "a setter must take a TValueKind's type");
+    return TValueKind::MouseEvent;
+  }
 }
 template <auto Setter>
-void Invoke(TPersistent& Instance, const TPropertyValue& Value) {
+void Invoke(TPersistent& Instance, void* Value) {
   using Traits = TMethodTraits<Setter>;
-  (static_cast<typename Traits::Class&>(Instance).*Setter)(std::get<typename Traits::Value>(Value));
+  (static_cast<typename Traits::Class&>(Instance).*
+   Setter)(std::move(*static_cast<typename Traits::Value*>(Value)));
 }
 template <auto Getter>
 TPersistent& Reach(TPersistent& Instance) {
@@ -79,16 +109,17 @@ TPersistent& Reach(TPersistent& Instance) {
 }
 }  // namespace PropertyDetail
 
-// A setting set through a setter method, which takes one of the types of TPropertyValue.
+// A setting set through a setter method, which takes one of the types of TValueKind.
 template <auto Setter>
 constexpr TPropertyInfo Property(std::string_view Name) {
-  return {Name, &PropertyDetail::Empty<Setter>, &PropertyDetail::Invoke<Setter>, nullptr};
+  using Value = typename PropertyDetail::TMethodTraits<Setter>::Value;
+  return {Name, PropertyDetail::KindOf<Value>(), &PropertyDetail::Invoke<Setter>, nullptr};
 }
 
 // A setting that is an object of its own, reached through a method that returns it.
 template <auto Getter>
 constexpr TPropertyInfo ObjectProperty(std::string_view Name) {
-  return {Name, nullptr, nullptr, &PropertyDetail::Reach<Getter>};
+  return {Name, TValueKind::Integer, nullptr, &PropertyDetail::Reach<Getter>};
 }
 
 // Anything whose settings the form description can hold.

@@ -1,15 +1,10 @@
 #include "platform/FormReader.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
-#include <charconv>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <optional>
+#include <string>
 #include <utility>
-#include <variant>
-#include <vector>
 
 #include "platform/Form.h"
 
@@ -17,59 +12,38 @@ EFormError::EFormError(std::string_view Source, std::int32_t ALine, const std::s
     : std::runtime_error(std::string(Source) + ":" + std::to_string(ALine) + ": " + Message),
       FLine(ALine) {}
 
+// The description is read when the window is created, and in the browser each function the
+// reader runs is compiled just before its first call: the reader keeps what a good description
+// runs small, and builds its messages only once something is wrong, in functions of their own.
 namespace {
 
 // A value as written, before the setting it is for gives it a type.
-struct TRawValue {
-  enum class TKind { Integer, String, Identifier, Set };
-  TKind Kind = TKind::Integer;
-  std::int64_t Integer = 0;
-  std::string Text;
-  std::vector<std::string> Items;
-};
-
-const char* KindName(TRawValue::TKind Kind) {
-  switch (Kind) {
-    case TRawValue::TKind::Integer:
-      return "an integer";
-    case TRawValue::TKind::String:
-      return "a string";
-    case TRawValue::TKind::Identifier:
-      return "an identifier";
-    case TRawValue::TKind::Set:
-      return "a set";
-  }
-  return "a value";
-}
+enum class TWritten : std::uint8_t { Integer, String, Identifier, Set };
 
 struct TNamedValue {
   std::string_view Name;
-  std::int64_t Value;
+  std::uint32_t Value;
 };
 
-constexpr std::array ColorNames = {TNamedValue{"clBlack", clBlack}, TNamedValue{"clWhite", clWhite},
-                                   TNamedValue{"clBtnFace", clBtnFace},
-                                   TNamedValue{"clWindowText", clWindowText}};
-constexpr std::array CharsetNames = {
-    TNamedValue{"ANSI_CHARSET", ANSI_CHARSET}, TNamedValue{"DEFAULT_CHARSET", DEFAULT_CHARSET},
-    TNamedValue{"SYMBOL_CHARSET", SYMBOL_CHARSET}, TNamedValue{"OEM_CHARSET", OEM_CHARSET}};
-constexpr std::array FontStyleNames = {
-    TNamedValue{"fsBold", fsBold}, TNamedValue{"fsItalic", fsItalic},
-    TNamedValue{"fsUnderline", fsUnderline}, TNamedValue{"fsStrikeOut", fsStrikeOut}};
+constexpr TNamedValue ColorNames[] = {{"clBlack", clBlack},
+                                      {"clWhite", clWhite},
+                                      {"clBtnFace", clBtnFace},
+                                      {"clWindowText", clWindowText}};
+constexpr TNamedValue CharsetNames[] = {{"ANSI_CHARSET", ANSI_CHARSET},
+                                        {"DEFAULT_CHARSET", DEFAULT_CHARSET},
+                                        {"SYMBOL_CHARSET", SYMBOL_CHARSET},
+                                        {"OEM_CHARSET", OEM_CHARSET}};
+constexpr TNamedValue FontStyleNames[] = {{"fsBold", fsBold},
+                                          {"fsItalic", fsItalic},
+                                          {"fsUnderline", fsUnderline},
+                                          {"fsStrikeOut", fsStrikeOut}};
 
+// The index of Name among Names, or -1.
 template <std::size_t N>
-std::optional<std::int64_t> Lookup(const std::array<TNamedValue, N>& Names, std::string_view Name) {
-  for (const TNamedValue& named : Names)
-    if (named.Name == Name) return named.Value;
-  return std::nullopt;
-}
-
-// Concatenates without the temporaries of a chain of operator+, which GCC 12 at -O3 warns
-// about wrongly (-Wrestrict).
-std::string Join(std::initializer_list<std::string_view> Parts) {
-  std::string joined;
-  for (std::string_view part : Parts) joined += part;
-  return joined;
+int Find(const TNamedValue (&Names)[N], std::string_view Name) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (Names[i].Name == Name) return static_cast<int>(i);
+  return -1;
 }
 
 // The classes a form description can make on a form.
@@ -85,25 +59,80 @@ std::unique_ptr<TControl> Make(TForm& Owner) {
 
 constexpr TCreatableClass CreatableClasses[] = {{"TImage", &Make<TImage>}};
 
-const TCreatableClass* FindCreatable(std::string_view Name) {
-  for (const TCreatableClass& creatable : CreatableClasses)
-    if (creatable.Name == Name) return &creatable;
-  return nullptr;
-}
-
-bool IsIdentifierStart(char C) { return std::isalpha(static_cast<unsigned char>(C)) || C == '_'; }
-bool IsIdentifierChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; }
+// The description is ASCII; the character tests of <cctype> would consult the locale.
+bool IsLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; }
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool IsIdentifierChar(char C) { return IsLetter(C) || IsDigit(C); }
 
 bool EqualsNoCase(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
   for (std::size_t i = 0; i < A.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(A[i])) !=
-        std::tolower(static_cast<unsigned char>(B[i])))
-      return false;
+    if ((A[i] | 0x20) != (B[i] | 0x20)) return false;
   return true;
 }
 
-using TKind = TRawValue::TKind;
+const char* WrittenName(TWritten Kind) {
+  switch (Kind) {
+    case TWritten::Integer:
+      return "an integer";
+    case TWritten::String:
+      return "a string";
+    case TWritten::Identifier:
+      return "an identifier";
+    case TWritten::Set:
+      return "a set";
+  }
+  return "a value";
+}
+
+std::string Join(std::initializer_list<std::string_view> Parts) {
+  std::string joined;
+  for (std::string_view part : Parts) joined += part;
+  return joined;
+}
+
+// A setting's name as the messages give it: its parts joined by dots, without the spaces the
+// description may hold between them.
+std::string PathOf(std::string_view Written) {
+  std::string path;
+  for (char c : Written)
+    if (c != ' ' && c != '\t') path += c;
+  return path;
+}
+
+// One of each type a setter can take, filled from the text and moved into the setter.
+struct TValues {
+  std::int32_t Integer = 0;
+  std::string String;
+  bool Boolean = false;
+  TColor Color = clBlack;
+  TFontCharset Charset = DEFAULT_CHARSET;
+  TFontStyles FontStyles;
+  TNotifyEvent NotifyEvent;
+  TMouseEvent MouseEvent;
+
+  void* Of(TValueKind Kind) {
+    switch (Kind) {
+      case TValueKind::Integer:
+        return &Integer;
+      case TValueKind::String:
+        return &String;
+      case TValueKind::Boolean:
+        return &Boolean;
+      case TValueKind::Color:
+        return &Color;
+      case TValueKind::Charset:
+        return &Charset;
+      case TValueKind::FontStyles:
+        return &FontStyles;
+      case TValueKind::NotifyEvent:
+        return &NotifyEvent;
+      case TValueKind::MouseEvent:
+        return &MouseEvent;
+    }
+    return nullptr;
+  }
+};
 
 class TReader {
  public:
@@ -113,11 +142,20 @@ class TReader {
   void Read();
 
  private:
-  [[noreturn]] void Fail(const std::string& Message) const {
-    throw EFormError(FSource, FLine, Message);
+  [[noreturn, gnu::noinline]] void Fail(std::initializer_list<std::string_view> Parts) const {
+    throw EFormError(FSource, FLine, Join(Parts));
+  }
+  [[noreturn, gnu::noinline]] void Expected(const char* What) const { Fail({"expected ", What}); }
+  [[noreturn, gnu::noinline]] void Wrong(const TPropertyInfo& Property,
+                                         const char* Expected) const {
+    Fail({"'", Property.Name, "' takes ", Expected, ", not ", WrittenName(FWritten)});
+  }
+  [[noreturn, gnu::noinline]] void OutOfRange(const TPropertyInfo& Property, std::int64_t Low,
+                                              std::int64_t High) const {
+    Fail({"'", Property.Name, "' takes a value from ", std::to_string(Low), " to ",
+          std::to_string(High), ", not ", std::to_string(FInteger)});
   }
 
-  // The characters of the current line still to be read.
   void SkipSpaces() {
     while (!FRest.empty() && (FRest.front() == ' ' || FRest.front() == '\t'))
       FRest.remove_prefix(1);
@@ -129,69 +167,69 @@ class TReader {
     return true;
   }
   void Expect(char C, const char* What) {
-    if (!Accept(C)) Fail(std::string("expected ") + What);
+    if (!Accept(C)) Expected(What);
   }
-  std::string_view Identifier(const char* What) {
-    SkipSpaces();
-    if (FRest.empty() || !IsIdentifierStart(FRest.front())) Fail(std::string("expected ") + What);
-    std::size_t length = 1;
-    while (length < FRest.size() && IsIdentifierChar(FRest[length])) ++length;
-    const std::string_view name = FRest.substr(0, length);
-    FRest.remove_prefix(length);
-    return name;
-  }
-  void ExpectLineEnd() {
-    SkipSpaces();
-    if (!FRest.empty()) Fail("unexpected text '" + std::string(FRest) + "'");
-  }
+  std::string_view Identifier(const char* What);
+  void ExpectLineEnd();
 
-  TRawValue Value();
   void Object(std::string_view Name, std::string_view ClassName);
   void Setting(TPersistent& Target, std::string_view Name);
-  TPropertyValue Convert(const TPropertyInfo& Property, const TRawValue& Raw) const;
-  [[noreturn]] void Wrong(const TPropertyInfo& Property, const TRawValue& Raw,
-                          const char* Expected) const;
-  std::int64_t InRange(const TPropertyInfo& Property, const TRawValue& Raw, std::int64_t Low,
-                       std::int64_t High) const;
+  void Value();
+  void Convert(const TPropertyInfo& Property);
+  std::int32_t InRange(const TPropertyInfo& Property, std::int64_t Low, std::int64_t High) const;
   template <std::size_t N>
-  std::int64_t Named(const std::array<TNamedValue, N>& Names, const TRawValue& Raw,
-                     const char* What) const;
-  // One reading of a written value for each type a setter can take.
-  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, std::int32_t& Value) const;
-  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, std::string& Value) const;
-  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, bool& Value) const;
-  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, TColor& Value) const;
-  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, TFontCharset& Value) const;
-  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, TFontStyles& Value) const;
-  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, TNotifyEvent& Value) const;
-  void Parse(const TPropertyInfo& Property, const TRawValue& Raw, TMouseEvent& Value) const;
-  template <std::size_t Kind>
-  auto Handler(const TPropertyInfo& Property, const TRawValue& Raw) const;
+  std::uint32_t Named(const TNamedValue (&Names)[N], const char* What) const;
+  const TPublished::THandler& Handler(const TPropertyInfo& Property, std::size_t Kind) const;
 
   std::string_view FText;
   std::string_view FSource;
   TForm& FRoot;
   std::int32_t FLine = 0;
+  // The characters of the current line still to be read.
   std::string_view FRest;
-  // The objects being read, the root first, and the line each opened on.
-  std::vector<std::pair<TPersistent*, std::int32_t>> FOpen;
+  // The objects being read, the root first, and the line each opened on. Only the root holds
+  // objects, so two are open at most.
+  TPersistent* FOpen[2] = {};
+  std::int32_t FOpenedOn[2] = {};
+  int FDepth = 0;
+  // The value last read: what was written, and its text or number; a set's members are
+  // FSet's text, read again when the set is taken as the setting's type.
+  TWritten FWritten = TWritten::Integer;
+  std::int64_t FInteger = 0;
+  std::string FString;
+  std::string_view FSet;
+  TValues FValues;
 };
+
+std::string_view TReader::Identifier(const char* What) {
+  SkipSpaces();
+  if (FRest.empty() || !IsLetter(FRest.front())) Expected(What);
+  std::size_t length = 1;
+  while (length < FRest.size() && IsIdentifierChar(FRest[length])) ++length;
+  const std::string_view name = FRest.substr(0, length);
+  FRest.remove_prefix(length);
+  return name;
+}
+
+void TReader::ExpectLineEnd() {
+  SkipSpaces();
+  if (!FRest.empty()) Fail({"unexpected text '", FRest, "'"});
+}
 
 void TReader::Read() {
   bool finished = false;
   std::int32_t rootEnd = 0;
   std::size_t position = 0;
   while (position < FText.size()) {
-    const std::size_t newline = FText.find('\n', position);
-    std::string_view line = FText.substr(
-        position, newline == std::string_view::npos ? std::string_view::npos : newline - position);
-    position = newline == std::string_view::npos ? FText.size() + 1 : newline + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::size_t newline = FText.find('\n', position);
+    if (newline == std::string_view::npos) newline = FText.size();
+    FRest = FText.substr(position, newline - position);
+    position = newline + 1;
+    if (!FRest.empty() && FRest.back() == '\r') FRest.remove_suffix(1);
     ++FLine;
-    FRest = line;
     SkipSpaces();
     if (FRest.empty()) continue;
-    if (finished) Fail("text after the end of the form");
+    if (finished) Fail({"text after the end of the form"});
 
     const std::string_view word = Identifier("'object', 'end' or a setting");
     if (word == "object") {
@@ -202,235 +240,218 @@ void TReader::Read() {
       Object(name, className);
     } else if (word == "end") {
       ExpectLineEnd();
-      if (FOpen.empty()) Fail("'end' without an object");
-      FOpen.pop_back();
-      if (FOpen.empty()) {
+      if (FDepth == 0) Fail({"'end' without an object"});
+      if (--FDepth == 0) {
         finished = true;
         rootEnd = FLine;
       }
     } else {
-      if (FOpen.empty()) Fail("expected 'object' to begin the form");
-      Setting(*FOpen.back().first, word);
+      if (FDepth == 0) Fail({"expected 'object' to begin the form"});
+      Setting(*FOpen[FDepth - 1], word);
     }
   }
-  if (!FOpen.empty()) {
-    FLine = FOpen.back().second;
-    Fail("the object begun here has no 'end'");
+  if (FDepth != 0) {
+    FLine = FOpenedOn[FDepth - 1];
+    Fail({"the object begun here has no 'end'"});
   }
   if (!finished) {
-    FLine = std::max(FLine, 1);
-    Fail("the description holds no form");
+    FLine = FLine < 1 ? 1 : FLine;
+    Fail({"the description holds no form"});
   }
   FLine = rootEnd;
   for (const TPublished::TField& field : FRoot.Published().Fields())
     if (!field.IsBound(FRoot))
-      Fail("the form ends without an object for its field '" + field.Name + "'");
+      Fail({"the form ends without an object for its field '", field.Name, "'"});
 }
 
 void TReader::Object(std::string_view Name, std::string_view ClassName) {
-  if (FOpen.empty()) {
+  if (FDepth == 0) {
     if (ClassName != FRoot.ClassName())
-      Fail("unknown class '" + std::string(ClassName) + "': this form is a " +
-           std::string(FRoot.ClassName()));
+      Fail({"unknown class '", ClassName, "': this form is a ", FRoot.ClassName()});
     FRoot.SetName(std::string(Name));
-    FOpen.emplace_back(&FRoot, FLine);
+    FOpen[0] = &FRoot;
+    FOpenedOn[0] = FLine;
+    FDepth = 1;
     return;
   }
-  if (FOpen.back().first != &FRoot)
-    Fail("a " + std::string(FOpen.back().first->ClassName()) + " cannot hold other objects");
-  const TCreatableClass* creatable = FindCreatable(ClassName);
-  if (!creatable) Fail("unknown class '" + std::string(ClassName) + "'");
+  if (FDepth > 1) Fail({"a ", FOpen[FDepth - 1]->ClassName(), " cannot hold other objects"});
+  const TCreatableClass* creatable = nullptr;
+  for (const TCreatableClass& candidate : CreatableClasses)
+    if (candidate.Name == ClassName) creatable = &candidate;
+  if (!creatable) Fail({"unknown class '", ClassName, "'"});
   if (FRoot.FindComponent(Name) || Name == FRoot.Name())
-    Fail("a second object called '" + std::string(Name) + "'");
+    Fail({"a second object called '", Name, "'"});
   const TPublished::TField* field = FRoot.Published().FindField(Name);
-  if (!field)
-    Fail(std::string(FRoot.ClassName()) + " has no field '" + std::string(Name) +
-         "' for this object");
+  if (!field) Fail({FRoot.ClassName(), " has no field '", Name, "' for this object"});
 
   std::unique_ptr<TControl> control = creatable->Create(FRoot);
   control->SetName(std::string(Name));
   if (!field->Bind(FRoot, *control))
-    Fail("the field '" + std::string(Name) + "' of " + std::string(FRoot.ClassName()) +
-         " cannot hold a " + std::string(ClassName));
+    Fail({"the field '", Name, "' of ", FRoot.ClassName(), " cannot hold a ", ClassName});
   TControl& inserted = static_cast<TControl&>(FRoot.InsertComponent(std::move(control)));
   FRoot.InsertControl(inserted);
-  FOpen.emplace_back(&inserted, FLine);
+  FOpen[1] = &inserted;
+  FOpenedOn[1] = FLine;
+  FDepth = 2;
 }
 
 void TReader::Setting(TPersistent& Target, std::string_view Name) {
   TPersistent* object = &Target;
-  std::string path(Name);
+  // The name as written, dots and all, for the messages.
+  const char* const begin = Name.data();
   const TPropertyInfo* property = object->FindProperty(Name);
   while (property && property->Object && Accept('.')) {
     object = &property->Object(*object);
-    const std::string_view inner = Identifier("a setting after '.'");
-    path += '.';
-    path += inner;
-    property = object->FindProperty(inner);
+    property = object->FindProperty(Identifier("a setting after '.'"));
   }
-  if (!property) Fail(std::string(Target.ClassName()) + " has no setting '" + path + "'");
-  if (property->Object)
-    Fail("'" + path + "' is an object: give its settings one by one, as " + path + ".Name = ...");
+  const std::string_view written(begin, static_cast<std::size_t>(FRest.data() - begin));
+  if (!property) Fail({Target.ClassName(), " has no setting '", PathOf(written), "'"});
+  if (property->Object) {
+    const std::string path = PathOf(written);
+    Fail({"'", path, "' is an object: give its settings one by one, as ", path, ".Name = ..."});
+  }
   Expect('=', "'=' after the setting's name");
-  const TRawValue raw = Value();
+  Value();
   ExpectLineEnd();
+  Convert(*property);
   try {
-    property->Set(*object, Convert(*property, raw));
+    property->Set(*object, FValues.Of(property->Kind));
   } catch (const EFormError&) {
     throw;
   } catch (const std::exception& error) {
-    Fail("cannot set '" + path + "': " + error.what());
+    Fail({"cannot set '", PathOf(written), "': ", error.what()});
   }
 }
 
-TRawValue TReader::Value() {
+void TReader::Value() {
   SkipSpaces();
-  if (FRest.empty()) Fail("expected a value");
+  if (FRest.empty()) Expected("a value");
   const char first = FRest.front();
   if (first == '\'') {
-    TRawValue raw;
-    raw.Kind = TRawValue::TKind::String;
+    FWritten = TWritten::String;
+    FString.clear();
     FRest.remove_prefix(1);
     for (;;) {
       const std::size_t quote = FRest.find('\'');
-      if (quote == std::string_view::npos) Fail("the string has no closing quote");
-      raw.Text += FRest.substr(0, quote);
+      if (quote == std::string_view::npos) Fail({"the string has no closing quote"});
+      FString.append(FRest.data(), quote);
       FRest.remove_prefix(quote + 1);
-      if (FRest.empty() || FRest.front() != '\'') break;
-      raw.Text += '\'';
+      if (FRest.empty() || FRest.front() != '\'') return;
+      FString += '\'';
       FRest.remove_prefix(1);
     }
-    return raw;
   }
   if (first == '[') {
-    TRawValue raw;
-    raw.Kind = TRawValue::TKind::Set;
+    FWritten = TWritten::Set;
     FRest.remove_prefix(1);
-    if (Accept(']')) return raw;
-    do {
-      raw.Items.emplace_back(Identifier("a set member"));
-    } while (Accept(','));
-    Expect(']', "',' or ']' in the set");
-    return raw;
+    const char* const begin = FRest.data();
+    if (!Accept(']')) {
+      do {
+        Identifier("a set member");
+      } while (Accept(','));
+      Expect(']', "',' or ']' in the set");
+    }
+    FSet = {begin, static_cast<std::size_t>(FRest.data() - begin)};
+    return;
   }
-  if (first == '-' || first == '+' || std::isdigit(static_cast<unsigned char>(first))) {
-    TRawValue raw;
-    raw.Kind = TRawValue::TKind::Integer;
-    const bool negative = first == '-';
+  if (first == '-' || first == '+' || IsDigit(first)) {
+    FWritten = TWritten::Integer;
     if (first == '-' || first == '+') FRest.remove_prefix(1);
+    std::size_t digits = 0;
     std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(FRest.data(), FRest.data() + FRest.size(), magnitude);
-    if (end == FRest.data()) Fail("expected digits");
-    if (error == std::errc::result_out_of_range || magnitude > (std::uint64_t{1} << 32))
-      Fail("the number is too large");
-    FRest.remove_prefix(static_cast<std::size_t>(end - FRest.data()));
-    if (!FRest.empty() && IsIdentifierChar(FRest.front())) Fail("a malformed number");
-    raw.Integer =
-        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    return raw;
+    bool huge = false;
+    for (; digits < FRest.size() && IsDigit(FRest[digits]); ++digits) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(FRest[digits] - '0');
+      huge = huge || magnitude > (std::uint64_t{1} << 32);
+    }
+    if (digits == 0) Expected("digits");
+    if (huge) Fail({"the number is too large"});
+    FRest.remove_prefix(digits);
+    if (!FRest.empty() && IsIdentifierChar(FRest.front())) Fail({"a malformed number"});
+    FInteger =
+        first == '-' ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return;
   }
-  TRawValue raw;
-  raw.Kind = TRawValue::TKind::Identifier;
-  raw.Text = Identifier("a value");
-  return raw;
+  FWritten = TWritten::Identifier;
+  const std::string_view name = Identifier("a value");
+  FString.assign(name.data(), name.size());
 }
 
-TPropertyValue TReader::Convert(const TPropertyInfo& Property, const TRawValue& Raw) const {
-  TPropertyValue value = Property.EmptyValue();
-  std::visit([&](auto& typed) { Parse(Property, Raw, typed); }, value);
-  return value;
-}
-
-[[noreturn]] void TReader::Wrong(const TPropertyInfo& Property, const TRawValue& Raw,
-                                 const char* Expected) const {
-  Fail("'" + std::string(Property.Name) + "' takes " + Expected + ", not " + KindName(Raw.Kind));
-}
-
-std::int64_t TReader::InRange(const TPropertyInfo& Property, const TRawValue& Raw, std::int64_t Low,
+std::int32_t TReader::InRange(const TPropertyInfo& Property, std::int64_t Low,
                               std::int64_t High) const {
-  if (Raw.Integer < Low || Raw.Integer > High)
-    Fail(Join({"'", Property.Name, "' takes a value from ", std::to_string(Low), " to ",
-               std::to_string(High), ", not ", std::to_string(Raw.Integer)}));
-  return Raw.Integer;
+  if (FInteger < Low || FInteger > High) OutOfRange(Property, Low, High);
+  return static_cast<std::int32_t>(FInteger);
 }
 
 template <std::size_t N>
-std::int64_t TReader::Named(const std::array<TNamedValue, N>& Names, const TRawValue& Raw,
-                            const char* What) const {
-  const std::optional<std::int64_t> value = Lookup(Names, Raw.Text);
-  if (!value) Fail("'" + Raw.Text + "' is not " + What);
-  return *value;
+std::uint32_t TReader::Named(const TNamedValue (&Names)[N], const char* What) const {
+  const int found = Find(Names, FString);
+  if (found < 0) Fail({"'", FString, "' is not ", What});
+  return Names[found].Value;
 }
 
-void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw,
-                    std::int32_t& Value) const {
-  if (Raw.Kind != TKind::Integer) Wrong(Property, Raw, "an integer");
-  Value = static_cast<std::int32_t>(InRange(Property, Raw, INT32_MIN, INT32_MAX));
+// The published handler the value names, of the alternative Kind of its maker.
+const TPublished::THandler& TReader::Handler(const TPropertyInfo& Property,
+                                             std::size_t Kind) const {
+  if (FWritten != TWritten::Identifier) Wrong(Property, "the name of a handler");
+  const TPublished::THandler* handler = FRoot.Published().FindHandler(FString);
+  if (!handler) Fail({FRoot.ClassName(), " has no handler '", FString, "'"});
+  if (handler->Make.index() != Kind)
+    Fail({"the handler '", FString, "' does not fit '", Property.Name, "'"});
+  return *handler;
 }
 
-void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw, std::string& Value) const {
-  if (Raw.Kind != TKind::String) Wrong(Property, Raw, "a string");
-  Value = Raw.Text;
-}
-
-void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw, bool& Value) const {
-  const bool identifier = Raw.Kind == TKind::Identifier;
-  if (identifier && EqualsNoCase(Raw.Text, "True"))
-    Value = true;
-  else if (identifier && EqualsNoCase(Raw.Text, "False"))
-    Value = false;
-  else
-    Wrong(Property, Raw, "True or False");
-}
-
-void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw, TColor& Value) const {
-  if (Raw.Kind == TKind::Integer)
-    Value = static_cast<TColor>(InRange(Property, Raw, 0, 0xFFFFFF));
-  else if (Raw.Kind == TKind::Identifier)
-    Value = static_cast<TColor>(Named(ColorNames, Raw, "a colour"));
-  else
-    Wrong(Property, Raw, "a colour");
-}
-
-void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw,
-                    TFontCharset& Value) const {
-  if (Raw.Kind == TKind::Integer)
-    Value = static_cast<TFontCharset>(InRange(Property, Raw, 0, 255));
-  else if (Raw.Kind == TKind::Identifier)
-    Value = static_cast<TFontCharset>(Named(CharsetNames, Raw, "a character set"));
-  else
-    Wrong(Property, Raw, "a character set");
-}
-
-void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw, TFontStyles& Value) const {
-  if (Raw.Kind != TKind::Set) Wrong(Property, Raw, "a set of font styles");
-  for (const std::string& item : Raw.Items) {
-    const std::optional<std::int64_t> style = Lookup(FontStyleNames, item);
-    if (!style) Fail("'" + item + "' is not a font style");
-    Value.Include(static_cast<TFontStyle>(*style));
+void TReader::Convert(const TPropertyInfo& Property) {
+  const bool integer = FWritten == TWritten::Integer;
+  const bool identifier = FWritten == TWritten::Identifier;
+  switch (Property.Kind) {
+    case TValueKind::Integer:
+      if (!integer) Wrong(Property, "an integer");
+      FValues.Integer = InRange(Property, INT32_MIN, INT32_MAX);
+      return;
+    case TValueKind::String:
+      if (FWritten != TWritten::String) Wrong(Property, "a string");
+      FValues.String = std::move(FString);
+      return;
+    case TValueKind::Boolean:
+      if (identifier && EqualsNoCase(FString, "True"))
+        FValues.Boolean = true;
+      else if (identifier && EqualsNoCase(FString, "False"))
+        FValues.Boolean = false;
+      else
+        Wrong(Property, "True or False");
+      return;
+    case TValueKind::Color:
+      if (!integer && !identifier) Wrong(Property, "a colour");
+      FValues.Color =
+          static_cast<TColor>(integer ? static_cast<std::uint32_t>(InRange(Property, 0, 0xFFFFFF))
+                                      : Named(ColorNames, "a colour"));
+      return;
+    case TValueKind::Charset:
+      if (!integer && !identifier) Wrong(Property, "a character set");
+      FValues.Charset =
+          static_cast<TFontCharset>(integer ? static_cast<std::uint32_t>(InRange(Property, 0, 255))
+                                            : Named(CharsetNames, "a character set"));
+      return;
+    case TValueKind::FontStyles: {
+      if (FWritten != TWritten::Set) Wrong(Property, "a set of font styles");
+      FValues.FontStyles = {};
+      FRest = FSet;
+      while (!Accept(']')) {
+        FString = Identifier("a set member");
+        FValues.FontStyles.Include(static_cast<TFontStyle>(Named(FontStyleNames, "a font style")));
+        Accept(',');
+      }
+      FRest = {};
+      return;
+    }
+    case TValueKind::NotifyEvent:
+      FValues.NotifyEvent = (*std::get_if<0>(&Handler(Property, 0).Make))(FRoot);
+      return;
+    case TValueKind::MouseEvent:
+      FValues.MouseEvent = (*std::get_if<1>(&Handler(Property, 1).Make))(FRoot);
+      return;
   }
-}
-
-// The handler the value names, made for the root form; Kind is the alternative of the
-// published handler's maker that fits the setting.
-template <std::size_t Kind>
-auto TReader::Handler(const TPropertyInfo& Property, const TRawValue& Raw) const {
-  if (Raw.Kind != TKind::Identifier) Wrong(Property, Raw, "the name of a handler");
-  const TPublished::THandler* handler = FRoot.Published().FindHandler(Raw.Text);
-  if (!handler) Fail(std::string(FRoot.ClassName()) + " has no handler '" + Raw.Text + "'");
-  const auto* make = std::get_if<Kind>(&handler->Make);
-  if (!make)
-    Fail("the handler '" + Raw.Text + "' does not fit '" + std::string(Property.Name) + "'");
-  return (*make)(FRoot);
-}
-
-void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw,
-                    TNotifyEvent& Value) const {
-  Value = Handler<0>(Property, Raw);
-}
-
-void TReader::Parse(const TPropertyInfo& Property, const TRawValue& Raw, TMouseEvent& Value) const {
-  Value = Handler<1>(Property, Raw);
 }
 
 }  // namespace

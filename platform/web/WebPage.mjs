@@ -1,83 +1,130 @@
-// The page's half of the web window system: the page is the window of the one form a module
-// shows, a canvas covering the viewport its client area. It forwards each event the module
-// names, and a measure of the canvas and the viewport when they change, as one record in the
-// module's memory laid out as the module says (WebTranslate.h), and does what the module asks
-// (Module.page): show the canvas, put pixels on it, take or release the pointer capture, read a
-// system colour, stop. What an event means is the module's to decide.
+// The page's half of the web window system, and the program's runtime in the browser: the page
+// is the window of the one form the program shows, a canvas covering the viewport its client
+// area. It forwards each event the program names, and a measure of the canvas and the viewport
+// once it is shown and whenever they change, as one record in the program's memory laid out as
+// the program says (WebTranslate.h), and does what the program asks through its imports (page):
+// show the canvas, put pixels on it, take or release the pointer capture, read a system colour,
+// call it back after a frame or a while, stop. What an event means is the program's to decide.
+// The C library's few needs of its host, its output and a larger memory among them, are met here
+// too.
 //
-// start runs a module made by Emscripten's factory createModule. Its promise resolves once the
-// window is shown, and the root element gets data-ready="true"; should the module stop before,
-// it rejects with what the module printed, and data-ready is "false", as it is after a stop.
-export async function start(createModule) {
+// start runs the program, a WebAssembly module compiled by Emscripten, once Program has given
+// it compiled. Its promise resolves once the window is shown, and the root element gets
+// data-ready="true"; should the program stop before, it rejects with what the program printed,
+// and data-ready is "false", as it is after a stop.
+export async function start(program) {
   const root = document.documentElement;
   const canvas = document.createElement('canvas');
-  const context = canvas.getContext('2d', { alpha: false });
+  let context = null;
   const listening = new AbortController(), signal = listening.signal;
   const errors = [];
   let shown = false;
-  // Views of the module's memory, made again once it has grown into a new buffer.
+  let exports = null, memory = null;
+  // Views of the program's memory, made again once it has grown into a new buffer.
   let record = null, picture = null, forward = null;
+  const bytes = () => new Uint8Array(memory.buffer);
+  const decoder = new TextDecoder();
+  const text = (address) => {
+    const heap = bytes();
+    return decoder.decode(heap.subarray(address, heap.indexOf(0, address)));
+  };
   const say = (message) => { root.dataset.ready = 'false'; document.body.textContent = message; };
 
-  const module = {
-    page: {
-      show(address, fields, words, events) {
-        shown = true;
-        canvas.style.cssText =
-          'position: fixed; left: 0; top: 0; width: 100%; height: 100%; display: block;' +
-          ' touch-action: pinch-zoom; user-select: none; -webkit-user-select: none;' +
-          ' -webkit-touch-callout: none; image-rendering: pixelated';
-        document.body.append(canvas);
-        forward = (e) => {
-          if (record?.buffer !== module.HEAPU8.buffer)
-            record = new Float64Array(module.HEAPU8.buffer, address, fields.length);
-          fields.forEach((name, i) => {
-            const value = e[name];
-            record[i] = value === undefined ? -1
-                      : typeof value === 'string' ? words.indexOf(value) : Number(value);
-          });
-          if (module._WebEvent()) e.preventDefault();
-        };
-        // The window hears the events: some browsers send the pointermove of a chord to the
-        // element under the pointer rather than to the one holding the capture.
-        for (const type of words.slice(0, events))
-          addEventListener(type, forward, { capture: true, signal });
-        listen();
-      },
-      setTitle: (text) => { document.title = text; },
-      // The picture is the module's own memory, seen without a copy. A canvas of a new size
-      // starts blank, and takes the whole picture.
-      present(address, width, height, x, y, w, h) {
-        const buffer = module.HEAPU8.buffer;
-        if (picture?.data.buffer !== buffer || picture.data.byteOffset !== address ||
-            picture.width !== width || picture.height !== height)
-          picture = new ImageData(new Uint8ClampedArray(buffer, address, width * height * 4),
-                                  width, height);
-        if (canvas.width !== width || canvas.height !== height)
-          [canvas.width, canvas.height, x, y, w, h] = [width, height, 0, 0, width, height];
-        context.putImageData(picture, 0, 0, x, y, w, h);
-      },
-      setCapture(pointer) {
-        try { canvas.setPointerCapture(pointer); } catch { /* The pointer is already up. */ }
-      },
-      releaseCapture(pointer) {
-        if (canvas.hasPointerCapture(pointer)) canvas.releasePointerCapture(pointer);
-      },
-      color(name) {
-        const probe = root.appendChild(document.createElement('span'));
-        probe.style.color = name;
-        const [r, g, b] = getComputedStyle(probe).color.match(/\d+/g).map(Number);
-        probe.remove();
-        return (r << 16) | (g << 8) | b;
-      },
-      stop() {
-        listening.abort();
-        shown = false;
-        say(errors.join('\n') || 'the program stopped');
-      },
+  // What the program writes to its standard output and error, a line at a time.
+  const print = (line) => console.log(line);
+  const printErr = (line) => { errors.push(line); console.error(line); };
+  const pending = [[], [], []];
+  const write = (file, from, length) => {
+    const heap = bytes(), line = pending[file] ?? pending[2];
+    for (let i = from; i < from + length; ++i) {
+      if (heap[i] !== 10) {
+        line.push(heap[i]);
+        continue;
+      }
+      (file === 1 ? print : printErr)(decoder.decode(new Uint8Array(line)));
+      line.length = 0;
+    }
+  };
+
+  // main does not return while the program runs: it leaves its runtime alive for the page's
+  // events, and so ends in the middle. With JavaScript promise integration it is suspended
+  // there for good; without, it throws out of the WebAssembly, which the browser charges a few
+  // milliseconds for the first time.
+  const suspends = typeof globalThis.WebAssembly?.Suspending === 'function';
+  const leftRunning = {};
+  const keepRunning = suspends ? new WebAssembly.Suspending(() => new Promise(() => {}))
+                               : () => { throw leftRunning; };
+
+  const page = {
+    show(address, fieldList, wordList, events) {
+      shown = true;
+      const fields = text(fieldList).split(' '), words = text(wordList).split(' ');
+      canvas.style.cssText =
+        'position: fixed; left: 0; top: 0; width: 100%; height: 100%; display: block;' +
+        ' touch-action: pinch-zoom; user-select: none; -webkit-user-select: none;' +
+        ' -webkit-touch-callout: none; image-rendering: pixelated';
+      document.body.append(canvas);
+      context = canvas.getContext('2d', { alpha: false });
+      forward = (e) => {
+        if (record?.buffer !== memory.buffer)
+          record = new Float64Array(memory.buffer, address, fields.length);
+        fields.forEach((name, i) => {
+          const value = e[name];
+          record[i] = value === undefined ? -1
+                    : typeof value === 'string' ? words.indexOf(value) : Number(value);
+        });
+        if (exports.WebEvent()) e.preventDefault();
+      };
+      // The window hears the events: some browsers send the pointermove of a chord to the
+      // element under the pointer rather than to the one holding the capture.
+      for (const type of words.slice(0, events))
+        addEventListener(type, forward, { capture: true, signal });
+      listen();
+      // Measured at once, so that the program paints the first picture before the browser
+      // shows a frame: the observer tells the canvas's device pixels only with that frame,
+      // and the program paints again then where they are not what it took them to be.
+      const area = canvas.getBoundingClientRect();
+      box = { css: { inlineSize: area.width, blockSize: area.height } };
+      measure();
     },
-    print: (line) => console.log(line),
-    printErr: (line) => { errors.push(line); console.error(line); },
+    setTitle: (address) => { document.title = text(address); },
+    // The picture is the program's own memory, seen without a copy. A canvas of a new size
+    // starts blank: the program, whose picture has a new size then too, shows all of it.
+    present(address, width, height, left, top, right, bottom) {
+      if (picture?.data.buffer !== memory.buffer || picture.data.byteOffset !== address ||
+          picture.width !== width || picture.height !== height)
+        picture = new ImageData(new Uint8ClampedArray(memory.buffer, address, width * height * 4),
+                                width, height);
+      fit(width, height);
+      context.putImageData(picture, 0, 0, left, top, right - left, bottom - top);
+    },
+    setCapture(pointer) {
+      try { canvas.setPointerCapture(pointer); } catch { /* The pointer is already up. */ }
+    },
+    releaseCapture(pointer) {
+      if (canvas.hasPointerCapture(pointer)) canvas.releasePointerCapture(pointer);
+    },
+    // A CSS colour, such as the system colour ButtonFace, as 0xRRGGBB.
+    color(name) {
+      const probe = root.appendChild(document.createElement('span'));
+      probe.style.color = text(name);
+      const [r, g, b] = getComputedStyle(probe).color.match(/\d+/g).map(Number);
+      probe.remove();
+      return (r << 16) | (g << 8) | b;
+    },
+    requestFrame: () => requestAnimationFrame(() => exports.WebFrameDue()),
+    setTimer: (milliseconds) => setTimeout(() => exports.WebTimerDue(), milliseconds),
+    keepRunning,
+    stop() {
+      listening.abort();
+      shown = false;
+      say(errors.join('\n') || 'the program stopped');
+    },
+  };
+
+  const fit = (width, height) => {
+    if (canvas.width !== width || canvas.height !== height)
+      [canvas.width, canvas.height] = [width, height];
   };
 
   // The canvas's size in CSS pixels and, where the browser tells it, in device pixels; the
@@ -104,8 +151,61 @@ export async function start(createModule) {
     followRatio();
   };
 
+  // What Emscripten's C library asks of its host, as its own runtime would answer it for a
+  // program that uses no files: output, a larger memory, large copies, and an abort.
+  const system = {
+    env: {
+      abort: () => { throw new WebAssembly.RuntimeError('the program aborted'); },
+      emscripten_memcpy_big: (to, from, length) => { bytes().copyWithin(to, from, from + length); },
+      // Grown by a fifth at least, so that a program that grows its memory often seldom asks.
+      emscripten_resize_heap(size) {
+        const have = memory.buffer.byteLength, want = Math.max(size >>> 0, have * 1.2);
+        try {
+          memory.grow(Math.ceil((Math.min(want, 2 ** 31) - have) / 65536));
+          return 1;
+        } catch {
+          try {
+            memory.grow(Math.ceil(((size >>> 0) - have) / 65536));
+            return 1;
+          } catch {
+            return 0;
+          }
+        }
+      },
+      // The upper half of a 64-bit result, which only a seek gives and nothing reads.
+      setTempRet0: () => {},
+    },
+    wasi_snapshot_preview1: {
+      fd_write(file, vectors, count, written) {
+        const words = new Uint32Array(memory.buffer);
+        let total = 0;
+        for (let i = 0; i < count; ++i) {
+          const [from, length] = words.subarray((vectors >> 2) + 2 * i, (vectors >> 2) + 2 * i + 2);
+          write(file, from, length);
+          total += length;
+        }
+        words[written >> 2] = total;
+        return 0;
+      },
+      fd_close: () => 0,
+      fd_seek: () => 0,
+    },
+  };
+
   try {
-    await createModule(module);
+    const compiled = await program;
+    const instance = await WebAssembly.instantiate(compiled, { page, ...system });
+    exports = instance.exports;
+    memory = exports.memory;
+    exports.__wasm_call_ctors();
+    const main = suspends ? WebAssembly.promising(exports.main) : exports.main;
+    try {
+      // Suspended, main gives a promise, which fails should main fail before it gets there.
+      const ended = main(0, 0);
+      if (suspends) ended.catch((error) => printErr(String(error)));
+    } catch (error) {
+      if (error !== leftRunning) throw error;
+    }
   } catch (error) {
     errors.push(String(error));
   }

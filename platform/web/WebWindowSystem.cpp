@@ -1,36 +1,41 @@
 #include "platform/web/WebWindowSystem.h"
 
 #include <emscripten/emscripten.h>
-#include <emscripten/eventloop.h>
-#include <emscripten/html5.h>
 
 #include <cstdint>
 #include <memory>
 
 #include "platform/web/WebTranslate.h"
 
-// What the module asks of the page, whose half is WebPage.mjs, reached as Module.page; each
-// import passes its arguments on. The page forwards its events through the export WebEvent.
-namespace {
+// What the program asks of the page, whose half is WebPage.mjs: the imports of the module "page".
+// The page forwards its events through the exports WebEvent, WebFrameDue and WebTimerDue.
+#define PAGE_IMPORT(Name) __attribute__((import_module("page"), import_name(Name)))
 
+extern "C" {
 // Puts the canvas on the page, and forwards each of the first Events events of Words, and a
-// measure of the canvas and the viewport when they change, as a record at Record.
-EM_JS(void, PageShow, (const double* Record, const char* Fields, const char* Words, int Events), {
-  Module.page.show(Record, UTF8ToString(Fields).split(' '), UTF8ToString(Words).split(' '), Events);
-});
-EM_JS(void, PageSetTitle, (const char* Text), { Module.page.setTitle(UTF8ToString(Text)); });
+// measure of the canvas and the viewport, at once and when they change, as a record at Record.
+// Fields and Words are lists of names with a space between two.
+PAGE_IMPORT("show")
+void PageShow(const double* Record, const char* Fields, const char* Words, int Events);
+PAGE_IMPORT("setTitle") void PageSetTitle(const char* Text);
 // Shows the part Left, Top to Right, Bottom of the picture at Pixels, on a canvas of its size.
-EM_JS(void, PagePresent,
-      (const std::uint32_t* Pixels, std::int32_t Width, std::int32_t Height, std::int32_t Left,
-       std::int32_t Top, std::int32_t Right, std::int32_t Bottom),
-      { Module.page.present(Pixels, Width, Height, Left, Top, Right - Left, Bottom - Top); });
-EM_JS(void, PageSetCapture, (int Pointer), { Module.page.setCapture(Pointer); });
-EM_JS(void, PageReleaseCapture, (int Pointer), { Module.page.releaseCapture(Pointer); });
+PAGE_IMPORT("present")
+void PagePresent(const std::uint32_t* Pixels, std::int32_t Width, std::int32_t Height,
+                 std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom);
+PAGE_IMPORT("setCapture") void PageSetCapture(int Pointer);
+PAGE_IMPORT("releaseCapture") void PageReleaseCapture(int Pointer);
 // A CSS colour, such as the system colour ButtonFace, as 0xRRGGBB.
-EM_JS(std::uint32_t, PageColor, (const char* Name),
-      { return Module.page.color(UTF8ToString(Name)); });
+PAGE_IMPORT("color") std::uint32_t PageColor(const char* Name);
+// Calls WebFrameDue before the browser next shows a frame, and WebTimerDue after a while.
+PAGE_IMPORT("requestFrame") void PageRequestFrame();
+PAGE_IMPORT("setTimer") void PageSetTimer(int Milliseconds);
+// Leaves the program's runtime alive for the page's events; returns to the browser, never here.
+[[noreturn]] PAGE_IMPORT("keepRunning") void PageKeepRunning();
 // Stops forwarding events, and says on the page that the program stopped, with what it printed.
-EM_JS(void, PageStop, (), { Module.page.stop(); });
+PAGE_IMPORT("stop") void PageStop();
+}
+
+namespace {
 
 // The page as the window of one form: its canvas, covering the viewport, is the client area,
 // counted in CSS pixels, and keeps what it was shown. A page can neither place nor size its
@@ -56,7 +61,7 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
   void Invalidate(const TRect&) override {
     if (!FShown || FFrameRequested) return;
     FFrameRequested = true;
-    emscripten_request_animation_frame(&FrameDue, nullptr);
+    PageRequestFrame();
   }
   void SetCapture() override { PageSetCapture(FTranslate.Pointer()); }
   void ReleaseCapture() override { PageReleaseCapture(FTranslate.Pointer()); }
@@ -67,11 +72,20 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
   }
   bool KeepsPixels() const override { return true; }
 
+  // A frame is due: what is due is painted.
+  static void FrameDue() {
+    if (FOnPage) FOnPage->FFrameRequested = false, FOnPage->ShowFrame({});
+  }
+  // No mousedown came for the press that waits for one.
+  static void TimerDue() {
+    if (FOnPage) FOnPage->FTranslate.ClickCountMissing();
+  }
+
   // The page wrote the record of an event: returns 1 where it must prevent the event's default.
   static int Forwarded() {
     if (!FOnPage) return 0;
     const int reply = FOnPage->FTranslate.Hear(FOnPage->FRecord);
-    if (reply & TWebTranslate::AwaitClickCount) emscripten_set_timeout(&ClickCountDue, 0, nullptr);
+    if (reply & TWebTranslate::AwaitClickCount) PageSetTimer(0);
     // A measure paints at once, so that the browser shows no frame of the canvas without it.
     if (reply & TWebTranslate::PaintWhole) FOnPage->ShowFrame({0, 0, INT32_MAX, INT32_MAX});
     if (reply & TWebTranslate::PaintNow) FOnPage->ShowFrame({});
@@ -80,13 +94,6 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
 
  private:
   void ShowFrame(const TRect& Area) { FForm.PaintClient(*this, Area); }
-  static EM_BOOL FrameDue(double, void*) {
-    if (FOnPage) FOnPage->FFrameRequested = false, FOnPage->ShowFrame({});
-    return false;
-  }
-  static void ClickCountDue(void*) {
-    if (FOnPage) FOnPage->FTranslate.ClickCountMissing();
-  }
 
   static inline TWebFormWindow* FOnPage = nullptr;
   TWindowForm& FForm;
@@ -108,10 +115,11 @@ class TWebWindowSystem final : public TWindowSystem {
     return std::make_unique<TWebFormWindow>(Form);
   }
   // The browser runs the page's events and must not be held up: the module stops here, its
-  // runtime kept alive, and every event later runs on the forms as they are. It stops by
+  // runtime kept alive, and every event later runs on the forms as they are. Where the browser
+  // can suspend WebAssembly, the page suspends main here for good; elsewhere it stops by
   // throwing out of the WebAssembly, which, with WebAssembly's exceptions, runs the destructors
   // of the frames it leaves: main and TApplication::Run hold none by then.
-  int Run(TWindowForm&) override { emscripten_exit_with_live_runtime(); }
+  int Run(TWindowForm&) override { PageKeepRunning(); }
   // No loop to leave: the page stops forwarding events and says that the program stopped.
   void EndLoop(int) override { PageStop(); }
   TColor SystemColor(TColor Color) const override {
@@ -125,6 +133,8 @@ class TWebWindowSystem final : public TWindowSystem {
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE int WebEvent() { return TWebFormWindow::Forwarded(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void WebFrameDue() { TWebFormWindow::FrameDue(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void WebTimerDue() { TWebFormWindow::TimerDue(); }
 
 std::unique_ptr<TWindowSystem> CreateWebWindowSystem() {
   return std::make_unique<TWebWindowSystem>();
