@@ -1,7 +1,10 @@
 #include "harness/web/ChromiumDriver.h"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "harness/browser/Base64.h"
 #include "harness/browser/BrowserError.h"
@@ -96,6 +99,31 @@ std::optional<long> TChromiumDriver::MemoryKiB() {
 // A move with a button held is a drag, the capture's own business, and goes at once.
 void TChromiumDriver::PointerMove(double X, double Y) {
   if (FPage->HeldButtons() != 0) FPage->MouseMove(X, Y, Modifiers());
+}
+
+// Seen once on a busy machine: the first press after a load reached the page at positions scaled
+// by the device pixel ratio's inverse, as if the emulated ratio were not yet applied to input,
+// and the next presses where they were sent. A bare move, which the page makes nothing of, is
+// sent until the page sees it where it was sent.
+void TChromiumDriver::AwaitInput() {
+  Evaluate(
+      "window.__rasterlineMove = null; addEventListener('pointermove', (e) => "
+      "{ window.__rasterlineMove = [e.clientX, e.clientY]; }, { capture: true }); true");
+  const double x = 100.25, y = 80.75;
+  const std::string seen = "((m) => m !== null && Math.abs(m[0] - " + std::to_string(x) +
+                           ") < 0.01 && Math.abs(m[1] - " + std::to_string(y) +
+                           ") < 0.01)(window.__rasterlineMove)";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int attempt = 0;; ++attempt) {
+    // Two positions in turn, for a move to where the pointer already is sends no event.
+    FPage->MouseMove(x + (attempt % 2 ? 1 : 0), y, Modifiers());
+    FPage->MouseMove(x, y, Modifiers());
+    if (Evaluate(seen) == true) return;
+    if (std::chrono::steady_clock::now() > deadline)
+      throw TBrowserError("the page does not see the pointer where it is sent: " +
+                          Evaluate("JSON.stringify(window.__rasterlineMove)").dump());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 // Encoded for speed: a shot is taken on every look at the screen.

@@ -45,6 +45,7 @@ class TChromiumDriver final : public TPageDriver {
   void PointerMove(double X, double Y) override;
   void PointerButton(unsigned Button, bool Down) override;
   void ModifierKey(unsigned Modifier, bool Down) override;
+  void AwaitInput() override;
 
  private:
   TOptions FOptions;

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 unsigned ModifierOf(const std::string& Name) {
   if (Name == "Shift_L" || Name == "Shift_R") return ModifierShift;
   if (Name == "Control_L" || Name == "Control_R") return ModifierControl;
@@ -53,6 +52,7 @@ void TPageDriver::WaitUntilReady() {
     throw std::runtime_error("the page did not show its window (" + state.dump() + "): " +
                              Evaluate("document.body?.textContent ?? ''").dump() + "\n" + Log());
   Measure();
+  AwaitInput();
 }
 
 void TPageDriver::Measure() {

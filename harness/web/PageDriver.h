@@ -56,6 +56,8 @@ class TPageDriver : public TDriver {
   virtual void PointerMove(double X, double Y) = 0;
   virtual void PointerButton(unsigned Button, bool Down) = 0;
   virtual void ModifierKey(unsigned Modifier, bool Down) = 0;
+  // Once the page is ready: waits until the browser puts input where the harness sends it.
+  virtual void AwaitInput() {}
 
   // Whether the page is opened from its file rather than served.
   bool OpensFile() const;
