@@ -21,13 +21,13 @@
 
 #include "bench/Report.h"
 #include "harness/Constants.h"
+#include "harness/GridPicture.h"
 #include "harness/Picture.h"
 #include "harness/Process.h"
 #include "harness/QtEnvironment.h"
 #include "harness/wine/WinePrefix.h"
 #include "harness/x11/XClient.h"
 #include "harness/x11/Xvfb.h"
-#include "harness/GridPicture.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "platform/Graphics.h"
 #include "harness/Cells.h"
 #include "harness/GridPicture.h"
-#include "tests/support/NullWindowSystem.h"
 #include "harness/PressScript.h"
+#include "platform/Graphics.h"
+#include "tests/support/NullWindowSystem.h"
 #include "tests/support/Printers.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "harness/Cases.h"
 #include "harness/Constants.h"
+#include "harness/GridPicture.h"
 #include "harness/Suite.h"
 #include "harness/wayland/WaylandDriver.h"
-#include "harness/GridPicture.h"
 
 namespace {
 

@@ -18,15 +18,15 @@
 
 #include "harness/Cases.h"
 #include "harness/Constants.h"
+#include "harness/GridPicture.h"
 #include "harness/Picture.h"
+#include "harness/PressModel.h"
 #include "harness/Suite.h"
 #include "harness/WaitUntil.h"
 #include "harness/browser/Until.h"
 #include "harness/web/ChromiumDriver.h"
 #include "harness/web/FirefoxDriver.h"
 #include "harness/web/Probes.h"
-#include "harness/GridPicture.h"
-#include "harness/PressModel.h"
 
 namespace {
 

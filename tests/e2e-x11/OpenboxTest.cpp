@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "harness/Cases.h"
+#include "harness/Cells.h"
 #include "harness/Constants.h"
+#include "harness/GridPicture.h"
+#include "harness/PressScript.h"
 #include "harness/Process.h"
 #include "harness/Suite.h"
 #include "harness/WaitUntil.h"
 #include "harness/x11/QtXDriver.h"
-#include "harness/Cells.h"
-#include "harness/GridPicture.h"
-#include "harness/PressScript.h"
 
 namespace {
 

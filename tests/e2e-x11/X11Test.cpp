@@ -12,11 +12,11 @@
 
 #include "harness/Cases.h"
 #include "harness/Constants.h"
+#include "harness/GridPicture.h"
 #include "harness/Process.h"
 #include "harness/Suite.h"
 #include "harness/WaitUntil.h"
 #include "harness/x11/QtXDriver.h"
-#include "harness/GridPicture.h"
 
 namespace {
 

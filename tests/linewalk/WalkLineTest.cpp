@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "harness/WalkExamples.h"
 #include "linewalk/WalkLine.h"
 #include "tests/support/Printers.h"
-#include "harness/WalkExamples.h"
 
 namespace {
 
