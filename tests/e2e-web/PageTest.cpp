@@ -299,6 +299,25 @@ bool WaitForTheWorker(TPageDriver& Driver) {
   })))js") == true;
 }
 
+// A browser that cannot suspend WebAssembly, as Safari cannot, has main leave by a throw from
+// the page's import: the program stays alive all the same, and every shared script shows.
+TEST(WithoutSuspending, ChromiumShowsEverySharedScript) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  TSiteCopy copy;
+  copy.Replace("index.html", R"(typeof globalThis\.WebAssembly\?\.Suspending === 'function')",
+               "false");
+  TChromiumSession c(copy.Path);
+  EXPECT_EQ(c.Driver->Evaluate("typeof WebAssembly.Suspending"), "function")
+      << "this Chromium cannot suspend WebAssembly: the case shows nothing new";
+  bool first = true;
+  for (const TScript& script : ScriptedCases()) {
+    SCOPED_TRACE(script.Name);
+    if (!first) Revisit(*c.Driver);
+    first = false;
+    ExpectScriptShown(c.Session, script);
+  }
+}
+
 // A release published to the served folder shows on the very next visit, whose service worker
 // then takes over and removes the cache of the release before; with the network cut, the
 // visit after that starts the new release from the cache, and it works.
