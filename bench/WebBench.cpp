@@ -33,7 +33,6 @@
 // - Memory: the page's JavaScript heap in use after a full garbage collection, plus the bytes of
 //   every WebAssembly memory the page instantiated a module with (none on the bare page).
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +52,7 @@
 #include "harness/browser/BrowserError.h"
 #include "harness/browser/CdpSession.h"
 #include "harness/browser/Chromium.h"
+#include "harness/browser/FileUrl.h"
 #include "harness/browser/StaticServer.h"
 #include "harness/browser/Until.h"
 #include "harness/web/Probes.h"
@@ -71,22 +71,6 @@ using nlohmann::json;
 constexpr int ViewportWidth = 800, ViewportHeight = 600;
 
 double MiB(double Bytes) { return Bytes / (1024 * 1024); }
-
-// A page's address on the disk, with what may not stand in one escaped.
-std::string FileUrl(const std::filesystem::path& Path) {
-  std::string url = "file://";
-  for (const char c : std::filesystem::absolute(Path).string()) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || std::string_view("/-._~").find(c) != std::string_view::npos) {
-      url += c;
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(byte));
-      url += escaped;
-    }
-  }
-  return url;
-}
 
 // A browser context of its own: no service worker, cache or storage from an earlier visit, and
 // a renderer process of its own for each page, so that the heap measured is this page's alone.

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +25,7 @@
 #include "harness/Suite.h"
 #include "harness/WaitUntil.h"
 #include "harness/browser/Chromium.h"
+#include "harness/browser/FileUrl.h"
 #include "harness/browser/StaticServer.h"
 #include "harness/web/ChromiumDriver.h"
 #include "harness/web/FirefoxDriver.h"
@@ -57,22 +56,6 @@ constexpr const char* NoNetwork =
 constexpr const char* CanvasName =
     "Grid of 50 by 50 cells: press one cell, then another, to mark the cells of the straight "
     "line between them";
-
-// A file's address, with what may not stand in one escaped.
-std::string FileUrl(const std::string& Path) {
-  std::string url = "file://";
-  for (const char c : Path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || std::string_view("/-._~").find(c) != std::string_view::npos) {
-      url += c;
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(byte));
-      url += escaped;
-    }
-  }
-  return url;
-}
 
 std::string ReadFile(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary);
