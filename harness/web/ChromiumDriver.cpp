@@ -101,10 +101,10 @@ void TChromiumDriver::PointerMove(double X, double Y) {
   if (FPage->HeldButtons() != 0) FPage->MouseMove(X, Y, Modifiers());
 }
 
-// Seen once on a busy machine: the first press after a load reached the page at positions scaled
-// by the device pixel ratio's inverse, as if the emulated ratio were not yet applied to input,
-// and the next presses where they were sent. A bare move, which the page makes nothing of, is
-// sent until the page sees it where it was sent.
+// Seen once on a busy machine, at an emulated ratio of 1.25: the picture showed the first press
+// after a load marked where its position scaled by the ratio's inverse lies, and every later
+// press where it was sent, as if the emulated ratio reached input late. A bare move, which the
+// page makes nothing of, is sent until the page sees it where it was sent.
 void TChromiumDriver::AwaitInput() {
   Evaluate(
       "window.__rasterlineMove = null; addEventListener('pointermove', (e) => "
