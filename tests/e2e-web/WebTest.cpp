@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -393,6 +394,28 @@ void PrintTo(const TScreenCase& Screen, std::ostream* Out) { *Out << Screen.Name
 
 class ChromiumScreen : public testing::TestWithParam<TScreenCase> {};
 
+// Presses, with Press, the four corner cells twice each and then the typical line's ends, and
+// expects the model, the picture and every pixel of the viewport to show those cells marked, and
+// the page to have heard only presses of the kind Pointer.
+void ExpectCornersAndTypicalLine(TSession& Session, TPageDriver& Driver,
+                                 const std::function<void(int X, int Y)>& Press,
+                                 const std::string& Pointer) {
+  Driver.Evaluate(NotePointerKinds);
+  TPressModel model;
+  const std::pair<int, int> presses[] = {{5, 5},   {5, 5},     {494, 5},   {494, 5},  {5, 494},
+                                         {5, 494}, {494, 494}, {494, 494}, {25, 495}, {75, 475}};
+  for (const auto& [x, y] : presses) {
+    Press(x, y);
+    model.Press(x, y);
+  }
+  TCellSet expected = TypicalLine;
+  expected.insert({{0, 49}, {49, 49}, {0, 0}, {49, 0}});
+  ASSERT_EQ(model.Marked(), expected);
+  EXPECT_TRUE(ShowsPicture(Session, expected, 10s));
+  EXPECT_EQ(WrongViewportPixels(Driver, expected), 0);
+  EXPECT_EQ(Driver.Evaluate(PointerKinds), json({Pointer}));
+}
+
 // The whole image is on the screen, crisp, on the face, at the fitted ratio, and presses (taps
 // on a phone or a tablet) on the four corner cells and along the typical line mark exactly
 // those cells.
@@ -404,25 +427,17 @@ TEST_P(ChromiumScreen, TheWholeFormShowsAndPressesLandOnTheirCells) {
                    FitRatio(screen.Options.Ratio, screen.ViewportWidth, screen.ViewportHeight));
   EXPECT_TRUE(ImageOnScreen(c.Session()));
   EXPECT_EQ(WrongViewportPixels(c.Driver(), {}), 0);
-  c.Driver().Evaluate(NotePointerKinds);
-  TPressModel model;
-  const std::pair<int, int> presses[] = {{5, 5},   {5, 5},     {494, 5},   {494, 5},  {5, 494},
-                                         {5, 494}, {494, 494}, {494, 494}, {25, 495}, {75, 475}};
-  for (const auto& [x, y] : presses) {
-    if (screen.Options.Mobile) {
-      const auto [cssX, cssY] = c.Driver().CssPoint(c.Session().ScreenPoint(x, y));
-      c.Driver().Page().Tap(cssX, cssY);
-    } else {
-      c.Session().Click(x, y, Left);
-    }
-    model.Press(x, y);
-  }
-  TCellSet expected = TypicalLine;
-  expected.insert({{0, 49}, {49, 49}, {0, 0}, {49, 0}});
-  ASSERT_EQ(model.Marked(), expected);
-  EXPECT_TRUE(ShowsPicture(c.Session(), expected, 10s));
-  EXPECT_EQ(WrongViewportPixels(c.Driver(), expected), 0);
-  EXPECT_EQ(c.Driver().Evaluate(PointerKinds), json({screen.Options.Mobile ? "touch" : "mouse"}));
+  ExpectCornersAndTypicalLine(
+      c.Session(), c.Driver(),
+      [&](int X, int Y) {
+        if (screen.Options.Mobile) {
+          const auto [cssX, cssY] = c.Driver().CssPoint(c.Session().ScreenPoint(X, Y));
+          c.Driver().Page().Tap(cssX, cssY);
+        } else {
+          c.Session().Click(X, Y, Left);
+        }
+      },
+      screen.Options.Mobile ? "touch" : "mouse");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ChromiumScreen, testing::ValuesIn(ScreenCases),
@@ -557,28 +572,21 @@ TEST_P(FirefoxScreen, TheWholeFormShowsAndPressesLandOnTheirCells) {
                    FitRatio(options.Ratio, screen.ViewportWidth, screen.ViewportHeight));
   EXPECT_TRUE(ImageOnScreen(f.Session()));
   EXPECT_EQ(WrongViewportPixels(f.Driver(), {}), 0);
-  f.Driver().Evaluate(NotePointerKinds);
-  TPressModel model;
-  const std::pair<int, int> presses[] = {{5, 5},   {5, 5},     {494, 5},   {494, 5},  {5, 494},
-                                         {5, 494}, {494, 494}, {494, 494}, {25, 495}, {75, 475}};
-  for (const auto& [x, y] : presses) {
-    if (options.Mobile) {
-      // Firefox takes whole CSS pixels; the one at or left of a point is in its logical pixel.
-      const auto [cssX, cssY] = f.Driver().CssPoint(f.Session().ScreenPoint(x, y));
-      f.Driver().Tab().PerformPointer({TPointerStep::Move(std::floor(cssX), std::floor(cssY)),
-                                       TPointerStep::Down(), TPointerStep::Up()},
-                                      0, "touch");
-    } else {
-      f.Session().Click(x, y, Left);
-    }
-    model.Press(x, y);
-  }
-  TCellSet expected = TypicalLine;
-  expected.insert({{0, 49}, {49, 49}, {0, 0}, {49, 0}});
-  ASSERT_EQ(model.Marked(), expected);
-  EXPECT_TRUE(ShowsPicture(f.Session(), expected, 10s));
-  EXPECT_EQ(WrongViewportPixels(f.Driver(), expected), 0);
-  EXPECT_EQ(f.Driver().Evaluate(PointerKinds), json({screen.Options.Mobile ? "touch" : "mouse"}));
+  ExpectCornersAndTypicalLine(
+      f.Session(), f.Driver(),
+      [&](int X, int Y) {
+        if (options.Mobile) {
+          // Firefox takes whole CSS pixels; the one at or left of a point is in its logical
+          // pixel.
+          const auto [cssX, cssY] = f.Driver().CssPoint(f.Session().ScreenPoint(X, Y));
+          f.Driver().Tab().PerformPointer({TPointerStep::Move(std::floor(cssX), std::floor(cssY)),
+                                           TPointerStep::Down(), TPointerStep::Up()},
+                                          0, "touch");
+        } else {
+          f.Session().Click(X, Y, Left);
+        }
+      },
+      options.Mobile ? "touch" : "mouse");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FirefoxScreen, testing::ValuesIn(FirefoxScreenCases),
