@@ -157,20 +157,19 @@ export async function start(program) {
     env: {
       abort: () => { throw new WebAssembly.RuntimeError('the program aborted'); },
       emscripten_memcpy_big: (to, from, length) => { bytes().copyWithin(to, from, from + length); },
-      // Grown by a fifth at least, so that a program that grows its memory often seldom asks.
+      // Grown by a fifth at least, so that a program that grows its memory often seldom asks;
+      // where the browser cannot give that much, by what was asked for.
       emscripten_resize_heap(size) {
-        const have = memory.buffer.byteLength, want = Math.max(size >>> 0, have * 1.2);
-        try {
-          memory.grow(Math.ceil((Math.min(want, 2 ** 31) - have) / 65536));
-          return 1;
-        } catch {
+        const have = memory.buffer.byteLength, least = size >>> 0;
+        const growTo = (bytes) => {
           try {
-            memory.grow(Math.ceil(((size >>> 0) - have) / 65536));
-            return 1;
+            memory.grow(Math.ceil((bytes - have) / 65536));  // In pages of 64 KiB.
+            return true;
           } catch {
-            return 0;
+            return false;
           }
-        }
+        };
+        return growTo(Math.min(Math.max(least, have * 1.2), 2 ** 31)) || growTo(least) ? 1 : 0;
       },
       // The upper half of a 64-bit result, which only a seek gives and nothing reads.
       setTempRet0: () => {},
