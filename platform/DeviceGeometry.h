@@ -9,12 +9,15 @@
 // its device pixel ratio.
 //
 // The one rule: the logical edge L lies at the device edge ceil(L x Ratio), a product within a
-// millionth of a whole number counting as that number. Logical pixel L is then the device
-// pixels from Edge(L) up to Edge(L + 1): a block of whole device pixels, none for some logical
-// pixels when the ratio is below 1. Each device pixel shows the one logical pixel whose block
-// holds it, the one under its top-left corner, and a position anywhere on a device pixel maps
-// to that same logical pixel, so a press lands on what the picture under it shows. No device
-// pixel is shared by two logical pixels, so nothing is ever blended.
+// millionth of a whole number counting as that number. A device pixel D covers the logical
+// pixels from the one whose block [Edge(L), Edge(L + 1)) holds it up to, not including, the one
+// whose block holds D + 1: at a ratio of 1 or more that is always one logical pixel, a block of
+// whole device pixels each; below 1 it may be several, and every logical pixel is covered by
+// exactly one device pixel, so that none is lost. A device pixel shows the darkest of the
+// logical pixels it covers, the first of them where two are as dark, so that a line one logical
+// pixel wide always keeps a device pixel; and a position anywhere on a device pixel maps to the
+// first logical pixel it covers, which is the one it shows wherever the ones it covers are
+// alike. Nothing is ever blended.
 class TDeviceGeometry {
  public:
   // A ratio that is not a positive number stands for 1; others are held to 1/64 to 64.
@@ -26,16 +29,20 @@ class TDeviceGeometry {
 
   // The device edge of a logical edge.
   std::int32_t Edge(std::int32_t Logical) const;
-  // The device pixels that a logical rectangle covers.
+  // The device pixels that cover a logical rectangle.
   TRect DeviceRect(const TRect& Logical) const;
-  // The logical pixel that a device pixel shows.
+  // The first logical pixel that a device pixel covers, and the one after the last.
   std::int32_t PixelShown(std::int32_t Device) const;
-  // The logical pixel at a device position, unrounded: the one shown on the device pixel under
-  // it. A position that misses a device edge by a millionth or less counts as on it.
+  std::int32_t CoveredEnd(std::int32_t Device) const;
+  // The device pixel that covers a logical pixel.
+  std::int32_t DevicePixel(std::int32_t Logical) const;
+  // The logical pixel a press at a device position, unrounded, maps to: the first one the device
+  // pixel under it covers. A position that misses a device edge by a millionth or less counts
+  // as on it.
   std::int32_t PixelAt(double Device) const;
-  // The smallest logical rectangle whose device pixels cover a device rectangle.
+  // The smallest logical rectangle that the device pixels of a device rectangle cover.
   TRect LogicalRect(const TRect& Device) const;
-  // The logical length whose device pixels cover a device length.
+  // The logical length that a device length covers.
   std::int32_t LogicalSize(std::int32_t Device) const;
 
   friend bool operator==(const TDeviceGeometry&, const TDeviceGeometry&) = default;
@@ -43,3 +50,8 @@ class TDeviceGeometry {
  private:
   double FRatio;
 };
+
+// A ratio as a window system reports it, taken as the simplest fraction within a float's
+// precision of it: a browser's 0.800000012 stands for 4/5, for it keeps the ratio in a float.
+// What is not a positive number stands for 1, and the rest is held to the geometry's range.
+double ReportedRatio(double Ratio);

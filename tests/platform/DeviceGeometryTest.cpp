@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "platform/DeviceGeometry.h"
 
@@ -69,13 +71,41 @@ TEST(DeviceGeometry, EachLogicalPixelIsABlockOfWholeDevicePixels) {
   }
 }
 
+// The device pixel that covers a logical pixel: the first of its block, or, where its block is
+// empty, the one its left edge lies on.
+std::int64_t ExpectedCovering(std::int64_t Logical, const TRatio& R) {
+  const std::int64_t edge = ExpectedEdge(Logical, R);
+  return ExpectedEdge(Logical + 1, R) > edge ? edge : -CeilDiv(-Logical * R.P, R.Q);
+}
+
+// Below a ratio of 1 every logical pixel still has a device pixel, and a device pixel covers a
+// run of logical pixels that follows the one before it.
+TEST(DeviceGeometry, EveryLogicalPixelIsCoveredByOneDevicePixel) {
+  for (const TRatio& r : Ratios) {
+    const TDeviceGeometry geometry(r.Value());
+    for (std::int32_t logical = -300; logical < 1000; ++logical) {
+      const std::int64_t device = ExpectedCovering(logical, r);
+      ASSERT_EQ(geometry.DevicePixel(logical), device) << r.Name() << " at " << logical;
+      const auto covering = static_cast<std::int32_t>(device);
+      // The run the device pixel covers: from the first logical pixel it covers to the first
+      // that a later device pixel covers.
+      std::int64_t first = logical, end = logical + 1;
+      while (ExpectedCovering(first - 1, r) == device) --first;
+      while (ExpectedCovering(end, r) == device) ++end;
+      ASSERT_EQ(geometry.PixelShown(covering), first) << r.Name() << " at " << logical;
+      ASSERT_EQ(geometry.CoveredEnd(covering), end) << r.Name() << " at " << logical;
+    }
+  }
+}
+
 TEST(DeviceGeometry, LogicalAreasCoverTheirDevicePixels) {
   for (const TRatio& r : Ratios) {
     const TDeviceGeometry geometry(r.Value());
     for (std::int32_t device = 1; device <= 700; ++device) {
+      // Every logical pixel that a device pixel before this length covers, and no other.
       const std::int32_t size = geometry.LogicalSize(device);
-      EXPECT_GE(geometry.Edge(size), device) << r.Name() << " at " << device;
-      EXPECT_LT(geometry.Edge(size - 1), device) << r.Name() << " at " << device;
+      EXPECT_LT(ExpectedCovering(size - 1, r), device) << r.Name() << " at " << device;
+      EXPECT_GE(ExpectedCovering(size, r), device) << r.Name() << " at " << device;
     }
     const TRect device{3, 7, 641, 655};
     const TRect logical = geometry.LogicalRect(device);
@@ -83,6 +113,28 @@ TEST(DeviceGeometry, LogicalAreasCoverTheirDevicePixels) {
     EXPECT_EQ(Intersect(covered, device), device) << r.Name();
     EXPECT_LE(covered.Width() - device.Width(), 2 * CeilDiv(r.P, r.Q)) << r.Name();
   }
+}
+
+// A browser keeps its ratio in a float: 0.8 comes as 0.800000011920929, which stands for 4/5.
+TEST(DeviceGeometry, AReportedRatioIsTheFractionItStandsFor) {
+  for (const auto& [reported, meant] : {std::pair{double{0.8f}, 0.8},
+                                        {double{1.1f}, 1.1},
+                                        {double{2.0f / 3}, 2.0 / 3},
+                                        {double{1.25f}, 1.25},
+                                        {double{0.9f}, 0.9},
+                                        {double{1.75f}, 1.75},
+                                        {double{3.0f}, 3.0},
+                                        {double{1.3333334f}, 4.0 / 3},
+                                        {1.2, 1.2},
+                                        {0.716, 0.716},
+                                        {2.19, 2.19}})
+    EXPECT_EQ(ReportedRatio(reported), meant) << reported;
+  // The float's 0.8 gives the decimal's edges: 5 x 0.8 is 4, not a hair more.
+  EXPECT_EQ(TDeviceGeometry(ReportedRatio(double{0.8f})).Edge(500), 400);
+  for (const double nothing : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity()})
+    EXPECT_EQ(ReportedRatio(nothing), 1) << nothing;
+  EXPECT_EQ(ReportedRatio(1e9), TDeviceGeometry::MaxRatio);
 }
 
 TEST(DeviceGeometry, ARatioThatIsNoPositiveNumberIsOne) {
@@ -99,6 +151,8 @@ TEST(DeviceGeometry, PositionsFarOffTheScreenSaturate) {
     EXPECT_EQ(geometry.PixelAt(-1e300), geometry.PixelShown(INT32_MIN)) << r.Name();
     EXPECT_EQ(geometry.PixelAt(std::numeric_limits<double>::quiet_NaN()), 0) << r.Name();
     EXPECT_EQ(geometry.Edge(INT32_MAX), r.P >= r.Q ? INT32_MAX : ExpectedEdge(INT32_MAX, r));
+    // A length of the largest device size a window system could report is no overflow.
+    EXPECT_GE(geometry.LogicalSize(INT32_MAX), 0) << r.Name();
   }
 }
 
