@@ -62,8 +62,8 @@ void ExpectLayout(TSession& Session) {
   }
   EXPECT_EQ(driver.Title(), Caption);
   const TScreenRect client = driver.ClientArea(), image = Session.ImageArea();
-  EXPECT_EQ(image.X - client.X, DeviceEdge(ImageLeft, Session.Ratio()));
-  EXPECT_EQ(image.Y - client.Y, DeviceEdge(ImageTop, Session.Ratio()));
+  EXPECT_EQ(image.X - client.X, ImageDeviceOrigin(Session.Ratio()));
+  EXPECT_EQ(image.Y - client.Y, ImageDeviceOrigin(Session.Ratio()));
   // Every pixel of the client area outside the image is the face colour, and the image is the
   // grid's own picture right to its last row and column: no unpainted strip.
   EXPECT_EQ(Session.WrongClientPixels(GridPicture({})), 0)

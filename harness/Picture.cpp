@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "harness/Constants.h"
 
@@ -11,36 +12,66 @@ int DeviceEdge(int Logical, double Ratio) {
   return static_cast<int>(std::abs(product - whole) <= 1e-6 ? whole : std::ceil(product));
 }
 
+int CoveringPixel(int Logical, double Ratio) {
+  const int edge = DeviceEdge(Logical, Ratio);
+  return DeviceEdge(Logical + 1, Ratio) > edge ? edge
+                                               : static_cast<int>(std::floor(Logical * Ratio));
+}
+
 int LogicalShown(int Device, double Ratio) {
-  int logical = static_cast<int>(std::floor(Device / Ratio)) + 2;
-  while (DeviceEdge(logical, Ratio) > Device) --logical;
+  int logical = static_cast<int>(std::floor(Device / Ratio)) + 3;
+  while (CoveringPixel(logical, Ratio) > Device) --logical;
+  while (CoveringPixel(logical - 1, Ratio) == Device) --logical;
   return logical;
 }
 
+int ImageDeviceOrigin(double Ratio) { return CoveringPixel(ImageLeft, Ratio); }
+
 TScreenRect ImagePixelArea(int X, int Y, double Ratio) {
-  const int left = DeviceEdge(ImageLeft + X, Ratio), top = DeviceEdge(ImageTop + Y, Ratio);
-  return {left - DeviceEdge(ImageLeft, Ratio), top - DeviceEdge(ImageTop, Ratio),
-          DeviceEdge(ImageLeft + X + 1, Ratio) - left, DeviceEdge(ImageTop + Y + 1, Ratio) - top};
+  const int left = CoveringPixel(ImageLeft + X, Ratio), top = CoveringPixel(ImageTop + Y, Ratio);
+  return {left - ImageDeviceOrigin(Ratio), top - ImageDeviceOrigin(Ratio),
+          std::max(1, DeviceEdge(ImageLeft + X + 1, Ratio) - left),
+          std::max(1, DeviceEdge(ImageTop + Y + 1, Ratio) - top)};
 }
 
 int ImageSide(double Ratio) {
-  return DeviceEdge(ImageLeft + ImageSize, Ratio) - DeviceEdge(ImageLeft, Ratio);
+  return DeviceEdge(ImageLeft + ImageSize, Ratio) - ImageDeviceOrigin(Ratio);
 }
 
+namespace {
+
+// How dark a colour 0xRRGGBB looks, as its luma.
+int Luma(std::uint32_t Rgb) {
+  return 299 * static_cast<int>(Rgb >> 16 & 0xFF) + 587 * static_cast<int>(Rgb >> 8 & 0xFF) +
+         114 * static_cast<int>(Rgb & 0xFF);
+}
+
+}  // namespace
+
 TRgbImage ExpectedAtRatio(const std::vector<std::uint32_t>& Picture, double Ratio) {
-  const int side = ImageSide(Ratio);
-  // The image pixel each device column and row shows; the image is square, at the same offset
-  // across as down.
-  std::vector<int> source(static_cast<std::size_t>(side));
-  for (int d = 0; d < side; ++d)
-    source[static_cast<std::size_t>(d)] =
-        LogicalShown(DeviceEdge(ImageLeft, Ratio) + d, Ratio) - ImageLeft;
+  const int side = ImageSide(Ratio), origin = ImageDeviceOrigin(Ratio);
+  // The image pixels each device column and row covers, from the first to the one after the
+  // last; the image is square, at the same offset across as down.
+  std::vector<std::pair<int, int>> covered;
+  for (int d = 0; d < side; ++d) {
+    const int first = LogicalShown(origin + d, Ratio) - ImageLeft;
+    const int next = LogicalShown(origin + d + 1, Ratio) - ImageLeft;
+    covered.emplace_back(std::max(first, 0), std::min(std::max(next, first + 1), ImageSize));
+  }
   TRgbImage shot{side, side, {}};
   shot.Pixels.reserve(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
   for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x)
-      shot.Pixels.push_back(Picture[static_cast<std::size_t>(
-          source[static_cast<std::size_t>(y)] * ImageSize + source[static_cast<std::size_t>(x)])]);
+    for (int x = 0; x < side; ++x) {
+      const auto [top, bottom] = covered[static_cast<std::size_t>(y)];
+      const auto [left, right] = covered[static_cast<std::size_t>(x)];
+      std::uint32_t darkest = Picture[static_cast<std::size_t>(top * ImageSize + left)];
+      for (int ly = top; ly < bottom; ++ly)
+        for (int lx = left; lx < right; ++lx) {
+          const std::uint32_t pixel = Picture[static_cast<std::size_t>(ly * ImageSize + lx)];
+          if (Luma(pixel) < Luma(darkest)) darkest = pixel;
+        }
+      shot.Pixels.push_back(darkest);
+    }
   return shot;
 }
 
@@ -51,8 +82,7 @@ std::vector<std::uint32_t> SampleImage(const TRgbImage& Shot, double Ratio) {
     for (int x = 0; x < ImageSize; ++x) {
       const TScreenRect block = ImagePixelArea(x, y, Ratio);
       const int dx = block.X + block.Width / 2, dy = block.Y + block.Height / 2;
-      const bool shown = block.Width > 0 && block.Height > 0 && dx < Shot.Width && dy < Shot.Height;
-      image.push_back(shown ? Shot.At(dx, dy) : ~0u);
+      image.push_back(dx < Shot.Width && dy < Shot.Height ? Shot.At(dx, dy) : ~0u);
     }
   return image;
 }

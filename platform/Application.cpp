@@ -2,16 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include "platform/FormReader.h"
 
-namespace {
-TApplication TheApplication;
-}  // namespace
-
-TApplication* Application = &TheApplication;
+TApplication* const Application = new TApplication;
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
@@ -60,6 +57,8 @@ void TApplication::HandleException(std::exception_ptr Error) {
   std::string message = "an unknown exception";
   try {
     std::rethrow_exception(Error);
+  } catch (const std::bad_alloc&) {
+    message = "out of memory";
   } catch (const std::exception& error) {
     message = error.what();
   } catch (...) {

@@ -57,10 +57,16 @@ class TApplication : public TComponent, public TFormOwner {
   const std::string& Title() const { return FTitle; }
   void SetTitle(std::string Value) { FTitle = std::move(Value); }
 
-  // The one rule for an exception that leaves what a window reported, on every window system:
-  // its message is printed at once, the loop ends and the program's status is a failure.
-  // Nothing else is handled after it, so that no event acts on what the failure left half done.
+  // The one rule for an exception that leaves what a window reported, or the program's start,
+  // on every window system: its message is printed at once, on one line after the program's
+  // name, the loop ends and the program's status is a failure. Nothing else is handled after
+  // it, so that no event acts on what the failure left half done.
   void HandleException(std::exception_ptr Error) override;
+  // Takes the forms and then the window system down, once. The program does it before main
+  // returns; the application object itself is never destroyed, so that nothing of a window
+  // system is taken down at the process's end, when the libraries under it may be gone, or when
+  // a library ends the process from inside the loop.
+  void Finish();
   bool Failed() const override { return FFailed; }
   // The loop ends when the main form's window is closed.
   void FormClosed(TForm& Form) override;
@@ -70,7 +76,6 @@ class TApplication : public TComponent, public TFormOwner {
   // Reads the form's description into it, then runs its OnCreate.
   static void Load(TForm& Form);
   void RemoveForm(TForm& Form);
-  void Finish();
 
   std::unique_ptr<TWindowSystem> FWindowSystem;
   TForm* FMainForm = nullptr;
@@ -79,5 +84,5 @@ class TApplication : public TComponent, public TFormOwner {
   std::string FTitle;
 };
 
-// The application object of the program.
-extern TApplication* Application;
+// The application object of the program, which lives as long as the process.
+extern TApplication* const Application;

@@ -38,7 +38,8 @@ constexpr TWord InOrder(TWord Pixels) {
 template <TPixelOrder Order>
 TRect DrawRows(const TBitmap& Bitmap, TPoint Origin, const TRect& Area, const TRect& Device,
                const TDeviceGeometry& Geometry, const std::int32_t* Columns, std::uint32_t* Pixels,
-               std::int32_t Width) {
+               const TRect& Bounds) {
+  const auto Width = static_cast<std::ptrdiff_t>(Bounds.Width());
   const auto width = static_cast<std::size_t>(Device.Width());
   // At one device pixel per logical pixel, as on most screens, the columns follow each other.
   const bool oneToOne = Columns[width - 1] - Columns[0] == static_cast<std::int32_t>(width - 1);
@@ -50,7 +51,8 @@ TRect DrawRows(const TBitmap& Bitmap, TPoint Origin, const TRect& Area, const TR
     if (top >= bottom) continue;
     const std::uint32_t* from =
         source + (std::ptrdiff_t{row} - Origin.Y) * std::ptrdiff_t{Bitmap.Width()};
-    std::uint32_t* const first = Pixels + std::ptrdiff_t{top} * Width + Device.Left;
+    std::uint32_t* const first =
+        Pixels + std::ptrdiff_t{top - Bounds.Top} * Width + (Device.Left - Bounds.Left);
     std::size_t changedFrom = width, changedTo = 0;
     std::size_t i = 0;
     if (oneToOne) {
@@ -76,30 +78,43 @@ TRect DrawRows(const TBitmap& Bitmap, TPoint Origin, const TRect& Area, const TR
     }
     if (changedFrom >= changedTo) continue;
     for (std::int32_t y = top + 1; y < bottom; ++y)
-      std::memcpy(Pixels + std::ptrdiff_t{y} * Width + Device.Left + changedFrom,
-                  first + changedFrom, (changedTo - changedFrom) * sizeof *first);
+      std::memcpy(first + std::ptrdiff_t{y - top} * Width + changedFrom, first + changedFrom,
+                  (changedTo - changedFrom) * sizeof *first);
     changed = Union(changed, {Device.Left + static_cast<std::int32_t>(changedFrom), top,
                               Device.Left + static_cast<std::int32_t>(changedTo), bottom});
   }
   return changed;
 }
 
+// How dark a pixel 0xRRGGBB looks: its luma, in whole numbers.
+std::uint32_t Darkness(std::uint32_t Pixel) {
+  return ~(299 * (Pixel >> 16 & 0xFFu) + 587 * (Pixel >> 8 & 0xFFu) + 114 * (Pixel & 0xFFu));
+}
+
 }  // namespace
 
-TDevicePainter::TDevicePainter(std::uint32_t* APixels, std::int32_t AWidth, std::int32_t AHeight,
-                               TPixelOrder AOrder, const TDeviceGeometry& AGeometry)
-    : FPixels(APixels), FWidth(AWidth), FHeight(AHeight), FOrder(AOrder), FGeometry(AGeometry) {}
+TDevicePainter::TDevicePainter(std::uint32_t* APixels, const TRect& ABounds, TPixelOrder AOrder,
+                               const TDeviceGeometry& AGeometry)
+    : FPixels(APixels), FBounds(ABounds), FOrder(AOrder), FGeometry(AGeometry) {}
+
+std::uint32_t* TDevicePainter::Row(std::int32_t Y) const {
+  return FPixels + std::ptrdiff_t{Y - FBounds.Top} * FBounds.Width() - FBounds.Left;
+}
 
 TRect TDevicePainter::DeviceRect(const TRect& Area) const {
-  return Intersect(FGeometry.DeviceRect(Area), {0, 0, FWidth, FHeight});
+  return Intersect(FGeometry.DeviceRect(Area), FBounds);
 }
 
 void TDevicePainter::FillRect(const TRect& Area, TColor Color) {
-  const TRect device = DeviceRect(Area);
+  FillDevice(DeviceRect(Area), Color);
+}
+
+void TDevicePainter::FillDevice(const TRect& Device, TColor Color) {
+  const TRect device = Intersect(Device, FBounds);
   const std::uint32_t rgb = TBitmap::ToPixel(ColorToRGB(Color));
   const std::uint32_t pixel = FOrder == TPixelOrder::Rgba ? ToRgba(rgb) : rgb;
   for (std::int32_t y = device.Top; y < device.Bottom; ++y) {
-    std::uint32_t* row = FPixels + std::ptrdiff_t{y} * FWidth;
+    std::uint32_t* row = Row(y);
     std::int32_t left = device.Left, right = device.Right;
     while (left < right && row[left] == pixel) ++left;
     if (left == right) continue;
@@ -114,14 +129,54 @@ void TDevicePainter::DrawBitmap(const TBitmap& Bitmap, TPoint Origin, const TRec
       Intersect(Area, TRect::FromBounds(Origin.X, Origin.Y, Bitmap.Width(), Bitmap.Height()));
   const TRect device = DeviceRect(area);
   if (area.IsEmpty() || device.IsEmpty()) return;
+  if (FGeometry.Ratio() < 1) return DrawCovering(Bitmap, Origin, area, device);
   // Each device column shows the logical column whose block holds it.
   FColumns.resize(static_cast<std::size_t>(device.Width()));
   for (std::int32_t x = device.Left; x < device.Right; ++x)
     FColumns[static_cast<std::size_t>(x - device.Left)] = FGeometry.PixelShown(x) - Origin.X;
   const TRect changed = FOrder == TPixelOrder::Rgba
                             ? DrawRows<TPixelOrder::Rgba>(Bitmap, Origin, area, device, FGeometry,
-                                                          FColumns.data(), FPixels, FWidth)
+                                                          FColumns.data(), FPixels, FBounds)
                             : DrawRows<TPixelOrder::Bgra>(Bitmap, Origin, area, device, FGeometry,
-                                                          FColumns.data(), FPixels, FWidth);
+                                                          FColumns.data(), FPixels, FBounds);
   FChanged = Union(FChanged, changed);
+}
+
+// Below a ratio of 1 a device pixel may cover several logical pixels, and shows the darkest of
+// those of the area it covers: a 1-pixel line is never lost. Such pictures are small, so this
+// goes pixel by pixel.
+void TDevicePainter::DrawCovering(const TBitmap& Bitmap, TPoint Origin, const TRect& Area,
+                                  const TRect& Device) {
+  const auto columns = static_cast<std::size_t>(Device.Width());
+  FColumns.resize(columns);
+  FColumnEnds.resize(columns);
+  for (std::size_t i = 0; i < columns; ++i) {
+    const std::int32_t x = Device.Left + static_cast<std::int32_t>(i);
+    FColumns[i] = std::max(FGeometry.PixelShown(x), Area.Left) - Origin.X;
+    FColumnEnds[i] = std::min(FGeometry.CoveredEnd(x), Area.Right) - Origin.X;
+  }
+  const std::uint32_t* source = Bitmap.Bits();
+  const std::ptrdiff_t stride = Bitmap.Width();
+  for (std::int32_t y = Device.Top; y < Device.Bottom; ++y) {
+    const std::int32_t top = std::max(FGeometry.PixelShown(y), Area.Top) - Origin.Y;
+    const std::int32_t bottom = std::min(FGeometry.CoveredEnd(y), Area.Bottom) - Origin.Y;
+    std::uint32_t* const row = Row(y);
+    for (std::size_t i = 0; i < columns; ++i) {
+      std::uint32_t darkest = 0, darkness = 0;
+      bool any = false;
+      for (std::int32_t ly = top; ly < bottom; ++ly)
+        for (std::int32_t lx = FColumns[i]; lx < FColumnEnds[i]; ++lx) {
+          const std::uint32_t pixel = source[ly * stride + lx] & 0xFFFFFFu;
+          if (any && Darkness(pixel) <= darkness) continue;
+          darkest = pixel, darkness = Darkness(pixel), any = true;
+        }
+      if (!any) continue;
+      const std::uint32_t word =
+          FOrder == TPixelOrder::Rgba ? ToRgba(darkest) : (darkest | 0xFF000000u);
+      const std::int32_t x = Device.Left + static_cast<std::int32_t>(i);
+      if (row[x] == word) continue;
+      row[x] = word;
+      FChanged = Union(FChanged, {x, y, x + 1, y + 1});
+    }
+  }
 }

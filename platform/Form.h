@@ -159,7 +159,7 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   void Show();
 
   // The client area in logical pixels at the ratio the form works at; until the window
-  // reports its size, the outer bounds' size.
+  // reports its size, the designed one.
   std::int32_t ClientWidth() const { return FClientWidth; }
   std::int32_t ClientHeight() const { return FClientHeight; }
   TRect ClientRect() const { return {0, 0, FClientWidth, FClientHeight}; }
@@ -167,11 +167,16 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   // screen's, or less where the window would not fit its work area.
   double DeviceRatio() const { return FScreen.Ratio; }
   const TDeviceGeometry& Geometry() const { return FGeometry; }
+  // The screen and the window as the window system last reported them.
+  const TScreenFacts& Screen() const { return FScreen; }
+  const std::optional<TWindowBounds>& Window() const { return FWindow; }
 
-  // What the window shows: the composed client area, every device pixel of it.
+  // What the window shows of its controls: the device pixels of the part of the client area
+  // they take. The rest is the face.
   TDevicePicture Picture() const;
 
   TWindowPlacement Placement() const override;
+  TRect DeviceClient() const override { return {0, 0, FDeviceWidth, FDeviceHeight}; }
   void PaintClient(TWindowPainter& Painter, const TRect& Area) override;
 
   // A left press goes to the control under the pointer (or the form, beside its controls),
@@ -181,11 +186,10 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   void MousePressed(TMouseButton Button, TShiftState Shift, double X, double Y) override;
   void MouseReleased(TMouseButton Button, TShiftState Shift, double X, double Y) override;
   void MouseCaptureLost() override { FCapture = nullptr; }
-  void ClientResized(double Width, double Height, std::int32_t DeviceWidth,
-                     std::int32_t DeviceHeight) override;
-  void DeviceRatioChanged(double Ratio) override;
-  void WorkAreaChanged(const TRect& Area) override;
-  void FrameChanged(const TRect& Margins) override;
+  // The window's screen and bounds are the window system's and the user's once it is shown:
+  // the form follows them, and asks back only for what the window system will not do itself.
+  void ScreenChanged(const TScreenFacts& Screen) override;
+  void WindowChanged(const TWindowBounds& Bounds) override;
   // The window was closed; the form stays, and showing it again makes a new window.
   void WindowClosed() override;
   void SystemColorsChanged() override;
@@ -202,10 +206,15 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   template <class TAction>
   void Handle(TAction Action);
   TFormOwner* FormOwner() const;
-  TWindowUnits Units() const;
-  // The window's place and the ratio worked at follow what the window reported.
+  TWindowSystem* WindowSystem() const;
+  double UnitRatio() const;
+  // The placement of the form's design on the screen as it is known.
+  TWindowPlacement Designed() const;
+  // The ratio worked at, the client area and the picture follow what the window reported.
   void Layout();
-  void Place();
+  // Asks the window to go to Placement, unless it was asked to go there last.
+  void Request(const TWindowPlacement& Placement);
+  void AfterRatioChange(std::int32_t ClientWidth, std::int32_t ClientHeight, bool Resize);
   void InvalidateDevice(const TRect& Area);
   TRect DeviceArea(const TRect& WindowArea) const;
   TRect WindowArea(const TRect& DeviceArea) const;
@@ -214,9 +223,13 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   void Release(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
   void TakeCapture(TControl& Target);
   void DropCapture();
-  // Composes the device pixels of Area that are due, and returns the box of those that
-  // changed; with Show, each piece is shown as soon as it is composed.
+  // The device pixels the controls take, within the client area.
+  TRect ControlsArea() const;
+  // Composes the device pixels of Area that are due into the picture, and returns the box of
+  // those that changed; with Show, each piece is shown as soon as it is composed.
   TRect Compose(TRect Area, TWindowPainter* Show);
+  // Shows the face where Area lies outside the picture.
+  void ShowFace(TWindowPainter& Painter, const TRect& Area) const;
   TColor FaceColor() const;
 
   std::string FCaption;
@@ -229,21 +242,25 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   std::vector<TControl*> FControls;
   TControl* FCapture = nullptr;
 
+  TWindowSystemFeatures FFeatures;
   TScreenFacts FScreen;
+  bool FScreenKnown = false, FFrameKnown = false;
+  std::optional<TWindowBounds> FWindow;
   TDeviceGeometry FGeometry;
-  // The client area as the window reported it, in window units and in device pixels.
-  double FWindowClientWidth = 0, FWindowClientHeight = 0;
-  std::int32_t FReportedDeviceWidth = 0, FReportedDeviceHeight = 0;
-  bool FClientReported = false;
+  // The client area in logical and in device pixels.
   std::int32_t FClientWidth = 0, FClientHeight = 0;
-  // The picture of the client area, and the part of it that must be composed again.
+  std::int32_t FDeviceWidth = 0, FDeviceHeight = 0;
+  // The picture of the controls' part of the client area, and the part of the client area that
+  // must be composed again.
   std::vector<std::uint32_t> FPixels;
-  std::int32_t FPictureWidth = 0, FPictureHeight = 0;
-  TPixelOrder FOrder = TPixelOrder::Bgra;
+  TRect FPictureArea;
   TRect FDue;
   // Controls whose pictures changed, which say where when the area due is composed.
   std::vector<TControl*> FChanged;
-  std::optional<TWindowPlacement> FApplied;
+  // Where the form last asked its window to go; while it is first shown, its design.
+  std::optional<TWindowPlacement> FRequested;
   bool FShowing = false;
+  // The window moved to a screen of another ratio, and its window system is sizing it for it.
+  bool FRatioChanged = false;
   std::unique_ptr<TFormPeer> FPeer;
 };

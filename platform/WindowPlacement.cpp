@@ -10,8 +10,9 @@ namespace {
 
 // The designed client length in logical pixels: the outer length less the frame, the frame
 // taken at the size it has at the screen's own ratio.
-double DesignedClient(std::int32_t Outer, std::int32_t Frame, const TScreenFacts& Screen) {
-  return Outer - Frame * Screen.UnitRatio / Screen.Ratio;
+double DesignedClient(std::int32_t Outer, std::int32_t Frame, const TScreenFacts& Screen,
+                      double UnitRatio) {
+  return Outer - Frame * UnitRatio / Screen.Ratio;
 }
 
 // How far back one axis moves: as far as the far edge lies past the area's far edge, but no
@@ -24,14 +25,14 @@ std::int32_t Back(std::int32_t Near, std::int32_t Far, std::int32_t AreaNear,
 
 }  // namespace
 
-double WorkingRatio(const TRect& Bounds, const TScreenFacts& Screen) {
+double WorkingRatio(const TRect& Bounds, const TScreenFacts& Screen, double UnitRatio) {
   const double ratio = TDeviceGeometry(Screen.Ratio).Ratio();
   if (!Screen.WorkArea) return ratio;
   double fit = ratio;
   const auto limit = [&](std::int64_t Room, std::int32_t Outer, std::int32_t Frame) {
-    const double client = DesignedClient(Outer, Frame, Screen);
+    const double client = DesignedClient(Outer, Frame, Screen, UnitRatio);
     if (client > 0 && Room > Frame)
-      fit = std::min(fit, static_cast<double>(Room - Frame) * Screen.UnitRatio / client);
+      fit = std::min(fit, static_cast<double>(Room - Frame) * UnitRatio / client);
   };
   limit(Screen.WorkArea->Width(), static_cast<std::int32_t>(Bounds.Width()),
         Screen.Frame.Left + Screen.Frame.Right);
@@ -40,15 +41,16 @@ double WorkingRatio(const TRect& Bounds, const TScreenFacts& Screen) {
   return TDeviceGeometry(fit).Ratio();
 }
 
-TWindowPlacement PlaceWindow(const TRect& Bounds, const TScreenFacts& Screen, double Ratio) {
+TWindowPlacement PlaceWindow(const TRect& Bounds, const TScreenFacts& Screen, double UnitRatio,
+                             double Ratio) {
   // Window units per logical pixel.
-  const TDeviceGeometry units(Ratio / Screen.UnitRatio);
+  const TDeviceGeometry units(Ratio / UnitRatio);
   const std::int32_t frameWidth = Screen.Frame.Left + Screen.Frame.Right,
                      frameHeight = Screen.Frame.Top + Screen.Frame.Bottom;
   // The client length in window units: at the screen's ratio the outer length scaled, less the
   // frame; below it the designed client length scaled.
   const auto client = [&](std::int32_t Outer, std::int32_t Frame) {
-    const double scaled = DesignedClient(Outer, Frame, Screen) * units.Ratio();
+    const double scaled = DesignedClient(Outer, Frame, Screen, UnitRatio) * units.Ratio();
     return std::max<std::int32_t>(0, -Floor(-(scaled - 1e-6)));
   };
   TWindowPlacement placement;

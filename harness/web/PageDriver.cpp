@@ -80,7 +80,7 @@ void TPageDriver::Measure() {
 std::optional<TScreenPoint> TPageDriver::ImageOrigin() {
   const int left = static_cast<int>(std::lround((FCanvasX - FViewportX) * FScreenRatio));
   const int top = static_cast<int>(std::lround((FCanvasY - FViewportY) * FScreenRatio));
-  return TScreenPoint{left + DeviceEdge(ImageLeft, FRatio), top + DeviceEdge(ImageTop, FRatio)};
+  return TScreenPoint{left + ImageDeviceOrigin(FRatio), top + ImageDeviceOrigin(FRatio)};
 }
 
 std::string TPageDriver::Title() { return Evaluate("document.title"); }

@@ -61,6 +61,5 @@ void TQtXDriver::WaitForFrame() {
 std::optional<TScreenPoint> TQtXDriver::ImageOrigin() {
   const TScreenRect client = ClientArea();
   const double ratio = FOptions.Working.value_or(Ratio());
-  return TScreenPoint{client.X + DeviceEdge(ImageLeft, ratio),
-                      client.Y + DeviceEdge(ImageTop, ratio)};
+  return TScreenPoint{client.X + ImageDeviceOrigin(ratio), client.Y + ImageDeviceOrigin(ratio)};
 }

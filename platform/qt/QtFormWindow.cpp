@@ -39,14 +39,22 @@ class TQtPainter final : public TWindowPainter {
       : FPainter(Widget), FRatio(FPainter.deviceTransform().m11()) {}
 
   // The picture's own memory, not copied as an image on read-only memory would be once given a
-  // ratio. Drawn whole at the origin at the painter's own scale, smooth transformation off, each
+  // ratio. Drawn whole at its place at the painter's own scale, smooth transformation off, each
   // pixel lands on one device pixel; Qt clips it to the region it repaints.
   void ShowPixels(const TDevicePicture& Picture, const TRect&) override {
     QImage pixels(reinterpret_cast<uchar*>(const_cast<std::uint32_t*>(Picture.Pixels)),
                   Picture.Width, Picture.Height, qsizetype{Picture.Width} * 4,
                   QImage::Format_RGB32);
     pixels.setDevicePixelRatio(FRatio);
-    FPainter.drawImage(QPointF(0, 0), pixels);
+    FPainter.drawImage(QPointF(Picture.Left / FRatio, Picture.Top / FRatio), pixels);
+  }
+
+  // Device pixels, unantialiased: a pixel is filled where its centre lies inside.
+  void FillPixels(const TRect& Area, TColor Color) override {
+    FPainter.fillRect(
+        QRectF(Area.Left / FRatio, Area.Top / FRatio, static_cast<qreal>(Area.Width()) / FRatio,
+               static_cast<qreal>(Area.Height()) / FRatio),
+        QColor::fromRgb(static_cast<QRgb>(Color)));
   }
 
  private:
@@ -60,12 +68,13 @@ void TQtFormWindow::Show() {
   ReportScreen();
   ApplyBounds();
   show();
+  ReportWindow();
 }
 
 // move() takes the frame's corner and resize() the client area's size, as the placement has them.
 void TQtFormWindow::ApplyBounds() {
   const TWindowPlacement placement = FForm.Placement();
-  move(placement.Outer.Left, placement.Outer.Top);
+  if (placement.Moves) move(placement.Outer.Left, placement.Outer.Top);
   resize(placement.ClientWidth, placement.ClientHeight);
 }
 
@@ -77,27 +86,40 @@ void TQtFormWindow::Invalidate(const TRect& Area) {
 
 // The window's ratio, or before it exists its screen's, is the one Qt divides positions by; a
 // widget's own is rounded to 1/65536 in Qt 6.4, which moves a press at 1.2 into the pixel before.
+// A window manager tells the frame only once it has framed the window, and Qt sends no event of
+// its own for it: it is looked at whenever the window moves, changes size or shows, and the form
+// hears only of a change.
 void TQtFormWindow::ReportScreen() {
   const QScreen* where = screen();
-  FForm.DeviceRatioChanged(windowHandle() ? windowHandle()->devicePixelRatio()
-                                          : where->devicePixelRatio());
-  FForm.WorkAreaChanged(ToTRect(where->availableGeometry()));
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  FForm.ScreenChanged(
+      {windowHandle() ? windowHandle()->devicePixelRatio() : where->devicePixelRatio(),
+       ToTRect(where->availableGeometry()),
+       {frame.left(), frame.top(), frame.right(), frame.bottom()}});
 }
 
-// A window manager tells the frame only once it has framed the window, and Qt sends no event
-// of its own for it: it is looked at whenever the window moves, changes size or shows.
-void TQtFormWindow::ReportFrame() {
-  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  if (frame == FFrame) return;
-  FFrame = frame;
-  FForm.FrameChanged({frame.left(), frame.top(), frame.right(), frame.bottom()});
+void TQtFormWindow::ReportWindow() {
+  TWindowBounds bounds;
+  const QPoint at = pos();
+  bounds.Position = TPoint{at.x(), at.y()};
+  bounds.ClientWidth = width();
+  bounds.ClientHeight = height();
+  const Qt::WindowStates state = windowState();
+  bounds.State = state & Qt::WindowMinimized    ? TWindowState::Minimized
+                 : state & Qt::WindowFullScreen ? TWindowState::FullScreen
+                 : state & Qt::WindowMaximized  ? TWindowState::Maximized
+                                                : TWindowState::Normal;
+  FForm.WindowChanged(bounds);
 }
 
 bool TQtFormWindow::event(QEvent* Event) {
   const QEvent::Type type = Event->type();
-  if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) ReportFrame();
-  if (type == QEvent::Resize) FForm.ClientResized(width(), height());
-  if (type == QEvent::ScreenChangeInternal) ReportScreen();
+  if (type == QEvent::ScreenChangeInternal || type == QEvent::Move || type == QEvent::Resize ||
+      type == QEvent::Show)
+    ReportScreen();
+  if (type == QEvent::ScreenChangeInternal || type == QEvent::Move || type == QEvent::Resize ||
+      type == QEvent::WindowStateChange)
+    ReportWindow();
   if (type == QEvent::Close) FForm.WindowClosed();
   if (type == QEvent::ApplicationPaletteChange) FForm.SystemColorsChanged();
   // A hidden window gets no more pointer events, the release of a held button among them.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMargins>
 #include <QWidget>
 
 #include "platform/WindowSystem.h"
@@ -34,8 +33,7 @@ class TQtFormWindow final : public QWidget, public TFormPeer {
  private:
   void Report(QMouseEvent* Event, bool Down, bool Double);
   void ReportScreen();
-  void ReportFrame();
+  void ReportWindow();
 
   TWindowForm& FForm;
-  QMargins FFrame;
 };

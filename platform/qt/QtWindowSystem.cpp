@@ -1,5 +1,7 @@
-#include "platform/qt/QtWindowSystem.h"
-
+// The window system on Qt Widgets, X11 and Wayland. In Qt's logical pixels it reports,
+// unrounded, presses and releases, the window's screen (its ratio, available geometry and the
+// frame a window manager put around it) and the window's place, client size and state; it places
+// the window and shows the form's device pixels as one image and the face as filled rectangles.
 #include <QApplication>
 #include <QIcon>
 #include <QPalette>
@@ -90,7 +92,18 @@ class TQtWindowSystem final : public TWindowSystem {
 #endif
   }
 
-  TWindowUnits Units() const override { return TWindowUnits::Logical; }
+  // On Wayland a window has no position of its own. On X11 Qt keeps a window's device pixels
+  // when its ratio changes, where its other platforms keep its logical size. No event tells that
+  // another client took the pointer away.
+  TWindowSystemFeatures Features() const override {
+    const QString platform = QGuiApplication::platformName();
+    TWindowSystemFeatures features;
+    features.Units = TWindowUnits::Logical;
+    features.Places = !platform.startsWith("wayland");
+    features.FollowsRatio = platform != "xcb";
+    features.ReportsCaptureLoss = false;
+    return features;
+  }
 
   void Initialize() override {
     if (!QApplication::instance()) {
@@ -147,6 +160,4 @@ class TQtWindowSystem final : public TWindowSystem {
 
 }  // namespace
 
-std::unique_ptr<TWindowSystem> CreateQtWindowSystem() {
-  return std::make_unique<TQtWindowSystem>();
-}
+std::unique_ptr<TWindowSystem> CreateWindowSystem() { return std::make_unique<TQtWindowSystem>(); }

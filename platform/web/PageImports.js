@@ -4,7 +4,9 @@
 mergeInto(LibraryManager.library, {
   show: function () {},
   setTitle: function () {},
+  size: function () {},
   present: function () {},
+  fill: function () {},
   setCapture: function () {},
   releaseCapture: function () {},
   color: function () {},

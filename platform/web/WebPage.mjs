@@ -88,15 +88,23 @@ export async function start(program) {
       measure();
     },
     setTitle: (address) => { document.title = text(address); },
-    // The picture is the program's own memory, seen without a copy. A canvas of a new size
-    // starts blank: the program, whose picture has a new size then too, shows all of it.
-    present(address, width, height, left, top, right, bottom) {
+    // A canvas of a new size starts blank: the program shows all of it then.
+    size(width, height) {
+      if (canvas.width !== width || canvas.height !== height)
+        [canvas.width, canvas.height] = [width, height];
+    },
+    // The picture is the program's own memory, seen without a copy.
+    present(address, pictureLeft, pictureTop, width, height, left, top, right, bottom) {
       if (picture?.data.buffer !== memory.buffer || picture.data.byteOffset !== address ||
           picture.width !== width || picture.height !== height)
         picture = new ImageData(new Uint8ClampedArray(memory.buffer, address, width * height * 4),
                                 width, height);
-      fit(width, height);
-      context.putImageData(picture, 0, 0, left, top, right - left, bottom - top);
+      context.putImageData(picture, pictureLeft, pictureTop, left - pictureLeft,
+                           top - pictureTop, right - left, bottom - top);
+    },
+    fill(left, top, right, bottom, color) {
+      context.fillStyle = `#${(color >>> 0).toString(16).padStart(6, '0')}`;
+      context.fillRect(left, top, right - left, bottom - top);
     },
     setCapture(pointer) {
       try { canvas.setPointerCapture(pointer); } catch { /* The pointer is already up. */ }
@@ -120,11 +128,6 @@ export async function start(program) {
       shown = false;
       say(errors.join('\n') || 'the program stopped');
     },
-  };
-
-  const fit = (width, height) => {
-    if (canvas.width !== width || canvas.height !== height)
-      [canvas.width, canvas.height] = [width, height];
   };
 
   // The canvas's size in CSS pixels and, where the browser tells it, in device pixels; the

@@ -99,12 +99,11 @@ void TWebTranslate::Measured(const TPageRecord& Record) {
   const auto device = [&](double Css, double Device) {
     return Device > 0 && std::abs(Css * ratio - Device) < 1 ? Whole(Device) : 0;
   };
-  FForm.DeviceRatioChanged(ratio);
   // The viewport, in the whole CSS pixels the browser counts it in, is the work area; no frame.
-  FForm.WorkAreaChanged({0, 0, Whole(Record["viewportWidth"]), Whole(Record["viewportHeight"])});
-  FForm.FrameChanged({});
-  FForm.ClientResized(width, height, device(width, Record["deviceWidth"]),
-                      device(height, Record["deviceHeight"]));
+  FForm.ScreenChanged(
+      {ratio, TRect{0, 0, Whole(Record["viewportWidth"]), Whole(Record["viewportHeight"])}, {}});
+  FForm.WindowChanged({std::nullopt, width, height, device(width, Record["deviceWidth"]),
+                       device(height, Record["deviceHeight"]), TWindowState::Normal});
 }
 
 void TWebTranslate::Deliver(int Clicks) {

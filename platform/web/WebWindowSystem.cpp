@@ -1,5 +1,11 @@
-#include "platform/web/WebWindowSystem.h"
-
+// The window system of a page in the browser, for a module built with Emscripten. It does: one
+// form's window, the page's canvas covering the viewport, in CSS pixels at the device pixel
+// ratio, the viewport as the work area; presses, releases and double-clicks of the mouse, touch
+// and pen taps as left presses, the pointer capture and its loss; painting what changed, before
+// the browser's next frame; the caption as the page's title; the browser's ButtonFace and
+// CanvasText; ending, by saying on the page that the program stopped. A page cannot: place or
+// size its browser window, show a second form, close itself, or run a loop of its own, so Run
+// returns to the browser, never to its caller.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
@@ -18,10 +24,18 @@ extern "C" {
 PAGE_IMPORT("show")
 void PageShow(const double* Record, const char* Fields, const char* Words, int Events);
 PAGE_IMPORT("setTitle") void PageSetTitle(const char* Text);
-// Shows the part Left, Top to Right, Bottom of the picture at Pixels, on a canvas of its size.
+// Gives the canvas this many device pixels, which clears it where they change.
+PAGE_IMPORT("size") void PageSize(std::int32_t Width, std::int32_t Height);
+// Shows the part Left, Top to Right, Bottom of the canvas from the picture at Pixels, which lies
+// Width by Height from PictureLeft, PictureTop.
 PAGE_IMPORT("present")
-void PagePresent(const std::uint32_t* Pixels, std::int32_t Width, std::int32_t Height,
-                 std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom);
+void PagePresent(const std::uint32_t* Pixels, std::int32_t PictureLeft, std::int32_t PictureTop,
+                 std::int32_t Width, std::int32_t Height, std::int32_t Left, std::int32_t Top,
+                 std::int32_t Right, std::int32_t Bottom);
+// Fills the part Left, Top to Right, Bottom of the canvas with a colour 0xRRGGBB.
+PAGE_IMPORT("fill")
+void PageFill(std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom,
+              std::uint32_t Color);
 PAGE_IMPORT("setCapture") void PageSetCapture(int Pointer);
 PAGE_IMPORT("releaseCapture") void PageReleaseCapture(int Pointer);
 // A CSS colour, such as the system colour ButtonFace, as 0xRRGGBB.
@@ -67,8 +81,11 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
   void ReleaseCapture() override { PageReleaseCapture(FTranslate.Pointer()); }
 
   void ShowPixels(const TDevicePicture& Picture, const TRect& Area) override {
-    PagePresent(Picture.Pixels, Picture.Width, Picture.Height, Area.Left, Area.Top, Area.Right,
-                Area.Bottom);
+    PagePresent(Picture.Pixels, Picture.Left, Picture.Top, Picture.Width, Picture.Height, Area.Left,
+                Area.Top, Area.Right, Area.Bottom);
+  }
+  void FillPixels(const TRect& Area, TColor Color) override {
+    PageFill(Area.Left, Area.Top, Area.Right, Area.Bottom, static_cast<std::uint32_t>(Color));
   }
   bool KeepsPixels() const override { return true; }
 
@@ -93,20 +110,38 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
   }
 
  private:
-  void ShowFrame(const TRect& Area) { FForm.PaintClient(*this, Area); }
+  // A canvas of a new size starts blank, and is shown whole.
+  void ShowFrame(TRect Area) {
+    const TRect client = FForm.DeviceClient();
+    if (client != FCanvas) {
+      FCanvas = client;
+      PageSize(client.Right, client.Bottom);
+      Area = {0, 0, INT32_MAX, INT32_MAX};
+    }
+    FForm.PaintClient(*this, Area);
+  }
 
   static inline TWebFormWindow* FOnPage = nullptr;
   TWindowForm& FForm;
   TWebTranslate FTranslate;
   TPageRecord FRecord;
+  TRect FCanvas;
   bool FShown = false, FFrameRequested = false;
 };
 
 class TWebWindowSystem final : public TWindowSystem {
  public:
+  TWindowSystemFeatures Features() const override {
+    TWindowSystemFeatures features;
+    features.Units = TWindowUnits::Logical;
+    features.Order = TPixelOrder::Rgba;
+    features.Places = features.Sizes = false;
+    features.ReportsColorChanges = false;
+    features.ReportsState = false;
+    features.Closes = false;
+    return features;
+  }
   // The browser's own system colours, read once.
-  TWindowUnits Units() const override { return TWindowUnits::Logical; }
-  TPixelOrder PixelOrder() const override { return TPixelOrder::Rgba; }
   void Initialize() override {
     FButtonFace = static_cast<TColor>(PageColor("ButtonFace") & 0xFFFFFFu);
     FCanvasText = static_cast<TColor>(PageColor("CanvasText") & 0xFFFFFFu);
@@ -136,6 +171,4 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebEvent() { return TWebFormWindow::Forwarde
 extern "C" EMSCRIPTEN_KEEPALIVE void WebFrameDue() { TWebFormWindow::FrameDue(); }
 extern "C" EMSCRIPTEN_KEEPALIVE void WebTimerDue() { TWebFormWindow::TimerDue(); }
 
-std::unique_ptr<TWindowSystem> CreateWebWindowSystem() {
-  return std::make_unique<TWebWindowSystem>();
-}
+std::unique_ptr<TWindowSystem> CreateWindowSystem() { return std::make_unique<TWebWindowSystem>(); }

@@ -44,7 +44,7 @@ void TWin32FormWindow::Create() {
   if (!FWindow) throw EWindowSystemError("cannot open a window: CreateWindowEx failed");
   ReportScreen(WindowDpi(FWindow));
   ApplyBounds();
-  ReportClientSize();
+  ReportWindow();
 }
 
 // A window the user closed is gone; showing the form again makes a new one.
@@ -57,9 +57,10 @@ void TWin32FormWindow::Show() {
 void TWin32FormWindow::ApplyBounds() {
   if (!FWindow) return;
   const TRect outer = FForm.Placement().Outer;
+  const TWindowPlacement placement = FForm.Placement();
   SetWindowPos(FWindow, nullptr, outer.Left, outer.Top, static_cast<int>(outer.Width()),
                static_cast<int>(outer.Height()),
-               SWP_NOZORDER | SWP_NOACTIVATE | (FKeepPlace ? SWP_NOMOVE : 0));
+               SWP_NOZORDER | SWP_NOACTIVATE | (placement.Moves ? 0 : SWP_NOMOVE));
 }
 
 void TWin32FormWindow::ApplySettings() {
@@ -109,7 +110,8 @@ LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
       // Every pixel of the client area is painted in WM_PAINT; erasing first would flash.
       return 1;
     case WM_SIZE:
-      ReportClientSize();
+    case WM_MOVE:
+      ReportWindow();
       break;
     case WM_CAPTURECHANGED:
       // Another window took the pointer while the left button held it here: its release will
@@ -163,35 +165,46 @@ void TWin32FormWindow::Repaint() {
 // What the form places its window against: the ratio, the work area of the monitor the window
 // lies on most, and the frame the system draws around the client area at that resolution.
 void TWin32FormWindow::ReportScreen(UINT Dpi) {
-  FForm.DeviceRatioChanged(static_cast<double>(Dpi) / USER_DEFAULT_SCREEN_DPI);
+  TScreenFacts screen;
+  screen.Ratio = static_cast<double>(Dpi) / USER_DEFAULT_SCREEN_DPI;
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof monitor;
   if (GetMonitorInfoW(MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST), &monitor))
-    FForm.WorkAreaChanged(ToRect(monitor.rcWork));
+    screen.WorkArea = ToRect(monitor.rcWork);
   RECT window, client;
   POINT origin = {0, 0};
-  if (!GetWindowRect(FWindow, &window) || !GetClientRect(FWindow, &client) ||
-      !ClientToScreen(FWindow, &origin))
-    return;
-  const LONG left = origin.x - window.left, top = origin.y - window.top;
-  FForm.FrameChanged({left, top, window.right - window.left - client.right - left,
-                      window.bottom - window.top - client.bottom - top});
+  if (GetWindowRect(FWindow, &window) && GetClientRect(FWindow, &client) &&
+      ClientToScreen(FWindow, &origin)) {
+    const LONG left = origin.x - window.left, top = origin.y - window.top;
+    screen.Frame = {left, top, window.right - window.left - client.right - left,
+                    window.bottom - window.top - client.bottom - top};
+  }
+  FForm.ScreenChanged(screen);
 }
 
-void TWin32FormWindow::ReportClientSize() {
-  RECT client;
-  if (GetClientRect(FWindow, &client))
-    FForm.ClientResized(client.right, client.bottom, client.right, client.bottom);
+void TWin32FormWindow::ReportWindow() {
+  if (FMovingScreens) return;
+  RECT client, window;
+  if (!GetClientRect(FWindow, &client) || !GetWindowRect(FWindow, &window)) return;
+  TWindowBounds bounds;
+  bounds.Position = TPoint{window.left, window.top};
+  bounds.ClientWidth = client.right;
+  bounds.ClientHeight = client.bottom;
+  bounds.DeviceWidth = client.right;
+  bounds.DeviceHeight = client.bottom;
+  bounds.State = IsIconic(FWindow)   ? TWindowState::Minimized
+                 : IsZoomed(FWindow) ? TWindowState::Maximized
+                                     : TWindowState::Normal;
+  FForm.WindowChanged(bounds);
 }
 
-// The system suggests the window's rectangle on the new screen, where the user is dragging it;
-// the form then sizes it as it works there.
+// The system suggests the window's rectangle on the new screen, where the user is dragging it,
+// at the size that keeps what it shows: the form hears of the screen first, then of the size.
 void TWin32FormWindow::DpiChanged(UINT Dpi, const RECT& Suggested) {
+  FMovingScreens = true;
   SetWindowPos(FWindow, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
                Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  FKeepPlace = true;
+  FMovingScreens = false;
   ReportScreen(Dpi);
-  ApplyBounds();
-  FKeepPlace = false;
-  ReportClientSize();
+  ReportWindow();
 }

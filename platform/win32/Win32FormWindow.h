@@ -35,13 +35,13 @@ class TWin32FormWindow final : public TFormPeer {
   void Mouse(UINT Message, WPARAM Keys, LPARAM Position);
   void Repaint();
   void ReportScreen(UINT Dpi);
-  void ReportClientSize();
+  void ReportWindow();
   void DpiChanged(UINT Dpi, const RECT& Suggested);
 
   const TWin32Class& FClass;
   TWindowForm& FForm;
   HWND FWindow = nullptr;
-  // While the window moves to a screen of another resolution it stays where the system put it,
-  // under the pointer that drags it; only its size follows the form.
-  bool FKeepPlace = false;
+  // While the window moves to a screen of another resolution its new size is told after the
+  // screen, once it is there.
+  bool FMovingScreens = false;
 };

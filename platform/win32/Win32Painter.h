@@ -9,6 +9,7 @@ class TWin32Painter final : public TWindowPainter {
   explicit TWin32Painter(HDC ATarget) : FTarget(ATarget) {}
 
   void ShowPixels(const TDevicePicture& Picture, const TRect& Area) override;
+  void FillPixels(const TRect& Area, TColor Color) override;
 
  private:
   HDC FTarget;

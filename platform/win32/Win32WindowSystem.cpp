@@ -1,5 +1,11 @@
-#include "platform/win32/Win32WindowSystem.h"
-
+// The window system on the Win32 API and GDI. It gives each form a top-level window that counts
+// in device pixels, and reports to the form the presses, double-clicks and releases of the left,
+// right and middle buttons at the messages' signed client positions (whole device pixels, all a
+// mouse message carries), the capture's loss, the window's screen (its dpi / 96, its monitor's
+// work area and the frame) and its place, client size and state, the system's colours changing,
+// and the window's end. It shows the form's pixels one to one with SetDIBitsToDevice and the face
+// with FillRect, and ends its loop with PostQuitMessage. Before Windows 10 the system's dpi
+// stands for every screen's.
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32FormWindow.h"
 #include "platform/win32/Win32Translate.h"
@@ -26,7 +32,12 @@ class TWin32WindowSystem final : public TWindowSystem {
     if (FSmallIcon) DestroyIcon(FSmallIcon);
   }
 
-  TWindowUnits Units() const override { return TWindowUnits::Device; }
+  TWindowSystemFeatures Features() const override {
+    TWindowSystemFeatures features;
+    features.Units = TWindowUnits::Device;
+    features.FinePositions = false;
+    return features;
+  }
 
   void Initialize() override {
     if (FClass.Atom) return;
@@ -76,6 +87,6 @@ class TWin32WindowSystem final : public TWindowSystem {
 
 }  // namespace
 
-std::unique_ptr<TWindowSystem> CreateWin32WindowSystem() {
+std::unique_ptr<TWindowSystem> CreateWindowSystem() {
   return std::make_unique<TWin32WindowSystem>();
 }

@@ -47,22 +47,17 @@ TDriverSession<TFirefoxDriver> Firefox(TFirefoxDriver::TOptions Options = {}) {
 }
 
 // The page's picture of its whole client area at the ratio it works at: the image at (16, 16)
-// on the face, each device pixel showing the logical pixel that the harness's rule gives it.
+// on the face, as the harness's rule shows it.
 TRgbImage PagePicture(const std::vector<std::uint32_t>& Image, double Ratio, int Width, int Height,
                       std::uint32_t Face) {
-  std::vector<int> shown(static_cast<std::size_t>(std::max(Width, Height)));
-  for (int d = 0; d < static_cast<int>(shown.size()); ++d)
-    shown[static_cast<std::size_t>(d)] = LogicalShown(d, Ratio);
-  TRgbImage picture{Width, Height, {}};
-  picture.Pixels.reserve(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height));
-  for (int y = 0; y < Height; ++y)
-    for (int x = 0; x < Width; ++x) {
-      const int ix = shown[static_cast<std::size_t>(x)] - ImageLeft;
-      const int iy = shown[static_cast<std::size_t>(y)] - ImageTop;
-      const bool inImage = ix >= 0 && ix < ImageSize && iy >= 0 && iy < ImageSize;
-      picture.Pixels.push_back(inImage ? Image[static_cast<std::size_t>(iy * ImageSize + ix)]
-                                       : Face);
-    }
+  TRgbImage picture{Width, Height,
+                    std::vector<std::uint32_t>(
+                        static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height), Face)};
+  const TRgbImage image = ExpectedAtRatio(Image, Ratio);
+  const int origin = ImageDeviceOrigin(Ratio);
+  for (int y = 0; y < image.Height && origin + y < Height; ++y)
+    for (int x = 0; x < image.Width && origin + x < Width; ++x)
+      picture.Pixels[static_cast<std::size_t>((origin + y) * Width + origin + x)] = image.At(x, y);
   return picture;
 }
 
@@ -509,11 +504,11 @@ TEST(ChromiumFailure, WhenTheProgramFailsThePageSaysItStopped) {
       [&] { return c.Driver().Evaluate("document.documentElement.dataset.ready") == "false"; },
       10s));
   EXPECT_EQ(c.Driver().Evaluate("document.querySelector('canvas') === null"), true);
-  EXPECT_EQ(c.Driver().Evaluate("document.body.textContent"), "rasterline: std::bad_alloc");
+  EXPECT_EQ(c.Driver().Evaluate("document.body.textContent"), "rasterline: out of memory");
   // Nothing listens any more, and nothing the page does throws.
   c.Driver().Page().Click(100, 100);
   c.Driver().Page().SetDeviceMetrics(800, 600, 1);
-  EXPECT_EQ(c.Driver().Evaluate("document.body.textContent"), "rasterline: std::bad_alloc");
+  EXPECT_EQ(c.Driver().Evaluate("document.body.textContent"), "rasterline: out of memory");
   EXPECT_EQ(c.Driver().Log().find("uncaught"), std::string::npos) << c.Driver().Log();
 }
 

@@ -3,6 +3,7 @@
 // changes, and how the client area is composed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -177,28 +178,33 @@ TEST_F(FormTest, TheClientAreaShowsTheImageOnTheFace) {
   EXPECT_EQ(Shown(165, 50), Face);
 }
 
-TEST_F(FormTest, DoubleBufferingShowsTheClientAreaInOnePiece) {
+// Every device pixel of the client area is shown once on a repaint of it: the controls' part
+// from the picture, the rest in the face's colour.
+TEST_F(FormTest, ARepaintShowsEachDevicePixelOnce) {
   for (const bool doubleBuffered : {false, true}) {
     Form->SetDoubleBuffered(doubleBuffered);
     Peer->Expose();
-    const std::vector<TShowCall>& calls = Peer->LastPaint();
-    if (doubleBuffered) {
-      ASSERT_EQ(calls.size(), 1u);
-      EXPECT_EQ(calls[0].Area, (TRect{0, 0, 300, 200}));
-    } else {
-      // The image, and the face around it in four pieces, each shown as it is composed.
-      ASSERT_EQ(calls.size(), 5u);
-      EXPECT_EQ(calls[0].Area, (TRect{16, 16, 116, 96}));
+    std::vector<int> times(300 * 200);
+    for (const TShowCall& call : Peer->LastPaint()) {
+      EXPECT_TRUE(call.Source == nullptr || call.Source == Form->Picture().Pixels);
+      if (call.Source) {
+        EXPECT_EQ(Intersect(call.Area, call.PictureBounds), call.Area);
+      }
+      for (std::int32_t y = call.Area.Top; y < call.Area.Bottom; ++y)
+        for (std::int32_t x = call.Area.Left; x < call.Area.Right; ++x)
+          ++times[static_cast<std::size_t>(y * 300 + x)];
     }
-    for (const TShowCall& call : calls) EXPECT_EQ(call.Source, Form->Picture().Pixels);
+    EXPECT_EQ(std::count(times.begin(), times.end(), 1), 300 * 200) << doubleBuffered;
     EXPECT_EQ(Shown(16, 16), Picture) << doubleBuffered;
     EXPECT_EQ(Shown(15, 15), Face) << doubleBuffered;
-    // A press repaints the image alone, which is one piece as it is.
+    // A press repaints the image alone, from the picture.
     Peer->Press(mbRight, {ssRight}, 50, 50);
     ASSERT_EQ(Peer->LastPaint().size(), 1u) << doubleBuffered;
     EXPECT_EQ(Peer->LastPaint()[0].Area, (TRect{16, 16, 116, 96})) << doubleBuffered;
     EXPECT_EQ(Shown(50, 50), clWhite) << doubleBuffered;
   }
+  // The picture holds the image's pixels, not the client area's.
+  EXPECT_EQ(Form->Picture().Bounds(), (TRect{16, 16, 116, 96}));
 }
 
 // A window that keeps its pixels is shown only those a press changed, though the form was

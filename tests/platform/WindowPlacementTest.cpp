@@ -64,24 +64,28 @@ TEST(MoveIntoArea, MovesUpAndLeftJustEnoughAndKeepsTheSize) {
 
 TEST(WindowPlacement, WhereTheWindowFitsNothingChanges) {
   // 96 dpi on 1024 x 768, in device pixels with a frame.
-  const TScreenFacts screen{1, 1, TRect{0, 0, 1024, 768}, {8, 31, 8, 8}};
-  EXPECT_EQ(WorkingRatio(Designed, screen), 1);
-  const TWindowPlacement placement = PlaceWindow(Designed, screen, 1);
+  const TScreenFacts screen{1, TRect{0, 0, 1024, 768}, {8, 31, 8, 8}};
+  const double screenUnits = 1;
+  EXPECT_EQ(WorkingRatio(Designed, screen, screenUnits), 1);
+  const TWindowPlacement placement = PlaceWindow(Designed, screen, screenUnits, 1);
   EXPECT_EQ(placement.Outer, Designed);
   EXPECT_EQ(placement.ClientWidth, 535 - 16);
   EXPECT_EQ(placement.ClientHeight, 559 - 39);
   // At a whole ratio, the bounds scaled; with no work area told, the screen's ratio.
-  const TScreenFacts twice{2, 1, std::nullopt, {16, 62, 16, 16}};
-  EXPECT_EQ(WorkingRatio(Designed, twice), 2);
-  EXPECT_EQ(PlaceWindow(Designed, twice, 2).Outer, (TRect{384, 224, 384 + 1070, 224 + 1118}));
+  const TScreenFacts twice{2, std::nullopt, {16, 62, 16, 16}};
+  const double twiceUnits = 1;
+  EXPECT_EQ(WorkingRatio(Designed, twice, twiceUnits), 2);
+  EXPECT_EQ(PlaceWindow(Designed, twice, twiceUnits, 2).Outer,
+            (TRect{384, 224, 384 + 1070, 224 + 1118}));
 }
 
 TEST(WindowPlacement, AWindowInLogicalUnitsKeepsItsDesignedSize) {
   // Qt at 1.75 on 1920 x 1080: its units are logical, its screen 1097 x 617 of them. The
   // window fits once moved up.
-  const TScreenFacts screen{1.75, 1.75, TRect{0, 0, 1097, 617}, {1, 20, 1, 1}};
-  EXPECT_EQ(WorkingRatio(Designed, screen), 1.75);
-  const TWindowPlacement placement = PlaceWindow(Designed, screen, 1.75);
+  const TScreenFacts screen{1.75, TRect{0, 0, 1097, 617}, {1, 20, 1, 1}};
+  const double screenUnits = 1.75;
+  EXPECT_EQ(WorkingRatio(Designed, screen, screenUnits), 1.75);
+  const TWindowPlacement placement = PlaceWindow(Designed, screen, screenUnits, 1.75);
   EXPECT_EQ(placement.Outer, (TRect{192, 617 - 559, 192 + 535, 617}));
   EXPECT_EQ(placement.ClientWidth, 533);
   EXPECT_EQ(placement.ClientHeight, 538);
@@ -89,12 +93,13 @@ TEST(WindowPlacement, AWindowInLogicalUnitsKeepsItsDesignedSize) {
 
 TEST(WindowPlacement, AWindowTooLargeForTheScreenWorksAtTheLargestRatioThatFits) {
   // 144 dpi on 1366 x 768 with a 40-pixel task bar: the window would be 803 x 839.
-  const TScreenFacts screen{1.5, 1, TRect{0, 0, 1366, 728}, {12, 46, 12, 12}};
-  const double ratio = WorkingRatio(Designed, screen);
+  const TScreenFacts screen{1.5, TRect{0, 0, 1366, 728}, {12, 46, 12, 12}};
+  const double screenUnits = 1;
+  const double ratio = WorkingRatio(Designed, screen, screenUnits);
   // The client area's designed height, 559 less the frame taken at 144 dpi, fills what the
   // work area leaves beside the frame.
   EXPECT_NEAR(ratio, (728 - 58) / (559 - 58 / 1.5), 1e-9);
-  const TWindowPlacement placement = PlaceWindow(Designed, screen, ratio);
+  const TWindowPlacement placement = PlaceWindow(Designed, screen, screenUnits, ratio);
   EXPECT_EQ(placement.ClientHeight, 728 - 58);
   EXPECT_EQ(placement.Outer.Top, 0);
   EXPECT_EQ(placement.Outer.Bottom, 728);
@@ -103,28 +108,32 @@ TEST(WindowPlacement, AWindowTooLargeForTheScreenWorksAtTheLargestRatioThatFits)
 
 TEST(WindowPlacement, APageFitsTheFormToItsViewport) {
   // A phone's 390 x 844 CSS pixels at 3 device pixels each: the form is 535 wide.
-  const TScreenFacts phone{3, 3, TRect{0, 0, 390, 844}, {}};
-  EXPECT_NEAR(WorkingRatio(Designed, phone), 3 * 390.0 / 535, 1e-9);
+  const TScreenFacts phone{3, TRect{0, 0, 390, 844}, {}};
+  const double phoneUnits = 3;
+  EXPECT_NEAR(WorkingRatio(Designed, phone, phoneUnits), 3 * 390.0 / 535, 1e-9);
   // Landscape, 844 x 390: the height decides.
-  const TScreenFacts landscape{3, 3, TRect{0, 0, 844, 390}, {}};
-  EXPECT_NEAR(WorkingRatio(Designed, landscape), 3 * 390.0 / 559, 1e-9);
+  const TScreenFacts landscape{3, TRect{0, 0, 844, 390}, {}};
+  const double landscapeUnits = 3;
+  EXPECT_NEAR(WorkingRatio(Designed, landscape, landscapeUnits), 3 * 390.0 / 559, 1e-9);
   // A large window shows the form at the screen's ratio.
-  const TScreenFacts desktop{1, 1, TRect{0, 0, 800, 600}, {}};
-  EXPECT_EQ(WorkingRatio(Designed, desktop), 1);
+  const TScreenFacts desktop{1, TRect{0, 0, 800, 600}, {}};
+  const double desktopUnits = 1;
+  EXPECT_EQ(WorkingRatio(Designed, desktop, desktopUnits), 1);
 }
 
 TEST(WindowPlacement, TheRatioIsTheLargestAtWhichTheWindowFits) {
   for (const double ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0})
     for (const TRect area : {TRect{0, 0, 1366, 728}, TRect{0, 40, 1024, 600}, TRect{0, 0, 640, 480},
                              TRect{0, 0, 1920, 1040}}) {
-      const TScreenFacts screen{ratio, 1, area, {8, 31, 8, 8}};
-      const double working = WorkingRatio(Designed, screen);
-      const TRect outer = PlaceWindow(Designed, screen, working).Outer;
+      const TScreenFacts screen{ratio, area, {8, 31, 8, 8}};
+      const double screenUnits = 1;
+      const double working = WorkingRatio(Designed, screen, screenUnits);
+      const TRect outer = PlaceWindow(Designed, screen, screenUnits, working).Outer;
       EXPECT_LE(working, ratio);
       EXPECT_EQ(Intersect(outer, area), outer)
           << ratio << " in " << Text(area) << ": " << Text(outer);
       if (working < ratio) {
-        const TRect larger = PlaceWindow(Designed, screen, working * 1.001).Outer;
+        const TRect larger = PlaceWindow(Designed, screen, screenUnits, working * 1.001).Outer;
         EXPECT_NE(Intersect(larger, area), larger) << ratio << " in " << Text(area);
       }
     }

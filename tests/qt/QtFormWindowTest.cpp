@@ -21,7 +21,6 @@
 #include "harness/Cells.h"
 #include "harness/GridPicture.h"
 #include "harness/Picture.h"
-#include "platform/qt/QtWindowSystem.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ class QtFormWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     App.SetTitle("rasterline");
-    App.SetWindowSystem(CreateQtWindowSystem());
+    App.SetWindowSystem(CreateWindowSystem());
     App.Initialize();
     App.CreateForm(Form1);
     Form1->Show();
@@ -74,7 +73,7 @@ class QtFormWindowTest : public testing::Test {
     const double ratio = Widget->devicePixelRatioF();
     const TRgbImage expected = ExpectedAtRatio(GridPicture(Cells), ratio);
     const QImage shown = Shown();
-    const int left = DeviceEdge(ImageOrigin.x(), ratio), top = DeviceEdge(ImageOrigin.y(), ratio);
+    const int left = ImageDeviceOrigin(ratio), top = ImageDeviceOrigin(ratio);
     int wrong = 0;
     for (int y = 0; y < expected.Height; ++y)
       for (int x = 0; x < expected.Width; ++x)

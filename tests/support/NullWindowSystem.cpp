@@ -15,21 +15,34 @@ class TRecordingPainter final : public TWindowPainter {
 
   bool KeepsPixels() const override { return FKeepsPixels; }
 
+  // The picture's words as they are, which a test reads as 0xRRGGBB of the Bgra order.
   void ShowPixels(const TDevicePicture& Picture, const TRect& Area) override {
-    FCalls.push_back({Area, Picture.Pixels});
-    const std::int32_t height =
-        static_cast<std::int32_t>(FScreen.size() / static_cast<std::size_t>(FWidth));
-    for (std::int32_t y = std::max(Area.Top, 0);
-         y < std::min({Area.Bottom, Picture.Height, height}); ++y)
-      for (std::int32_t x = std::max(Area.Left, 0);
-           x < std::min({Area.Right, Picture.Width, FWidth}); ++x)
-        FScreen[static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth) +
-                static_cast<std::size_t>(x)] =
-            Picture.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Picture.Width) +
-                           static_cast<std::size_t>(x)];
+    FCalls.push_back({Area, Picture.Pixels, Picture.Bounds()});
+    const TRect area = Intersect(Intersect(Area, Picture.Bounds()), {0, 0, FWidth, Height()});
+    for (std::int32_t y = area.Top; y < area.Bottom; ++y)
+      for (std::int32_t x = area.Left; x < area.Right; ++x)
+        At(x, y) = Picture.Pixels[static_cast<std::size_t>(y - Picture.Top) *
+                                      static_cast<std::size_t>(Picture.Width) +
+                                  static_cast<std::size_t>(x - Picture.Left)];
+  }
+
+  void FillPixels(const TRect& Area, TColor Color) override {
+    FCalls.push_back({Area, nullptr, {}});
+    const TRect area = Intersect(Area, {0, 0, FWidth, Height()});
+    for (std::int32_t y = area.Top; y < area.Bottom; ++y)
+      for (std::int32_t x = area.Left; x < area.Right; ++x)
+        At(x, y) = 0xFF000000u | static_cast<std::uint32_t>(Color);
   }
 
  private:
+  std::int32_t Height() const {
+    return static_cast<std::int32_t>(FScreen.size() / static_cast<std::size_t>(FWidth));
+  }
+  std::uint32_t& At(std::int32_t X, std::int32_t Y) {
+    return FScreen[static_cast<std::size_t>(Y) * static_cast<std::size_t>(FWidth) +
+                   static_cast<std::size_t>(X)];
+  }
+
   std::vector<std::uint32_t>& FScreen;
   std::int32_t FWidth;
   std::vector<TShowCall>& FCalls;
@@ -38,17 +51,15 @@ class TRecordingPainter final : public TWindowPainter {
 
 }  // namespace
 
-TNullFormPeer::TNullFormPeer(TWindowForm& AForm, TWindowUnits AUnits, double ARatio,
-                             std::optional<TRect> AWorkArea, TRect AFrame)
-    : FForm(AForm), FUnits(AUnits), FRatio(ARatio), FWorkArea(AWorkArea), FFrame(AFrame) {}
+TNullFormPeer::TNullFormPeer(TWindowForm& AForm, const TWindowSystemFeatures& AFeatures,
+                             double ARatio, std::optional<TRect> AWorkArea, TRect AFrame)
+    : FForm(AForm), FFeatures(AFeatures), FRatio(ARatio), FWorkArea(AWorkArea), FFrame(AFrame) {}
 
 // What a window system knows of its screen, it tells before the window is placed; the client
 // area is then what the placement leaves inside the frame.
 void TNullFormPeer::Show() {
   ++FShows;
-  FForm.DeviceRatioChanged(FRatio);
-  if (FWorkArea) FForm.WorkAreaChanged(*FWorkArea);
-  FForm.FrameChanged(FFrame);
+  ReportScreen();
   Place();
 }
 
@@ -59,7 +70,14 @@ void TNullFormPeer::ApplyBounds() {
 
 void TNullFormPeer::Place() {
   FPlacement = FForm.Placement();
+  if (FPlacement.Moves) FPosition = {FPlacement.Outer.Left, FPlacement.Outer.Top};
   Resize(FPlacement.ClientWidth, FPlacement.ClientHeight);
+}
+
+void TNullFormPeer::ReportScreen() { FForm.ScreenChanged({FRatio, FWorkArea, FFrame}); }
+
+void TNullFormPeer::ReportWindow() {
+  FForm.WindowChanged({FPosition, FWindowWidth, FWindowHeight, FWidth, FHeight, FState});
 }
 
 void TNullFormPeer::Invalidate(const TRect& Area) {
@@ -93,22 +111,56 @@ void TNullFormPeer::LoseCapture() {
   Repaint();
 }
 
-void TNullFormPeer::Resize(double Width, double Height) {
+void TNullFormPeer::SetSize(double Width, double Height) {
   FWindowWidth = Width;
   FWindowHeight = Height;
-  const double scale = FUnits == TWindowUnits::Device ? 1 : FRatio;
+  const double scale = FFeatures.Units == TWindowUnits::Device ? 1 : FRatio;
   FWidth = static_cast<std::int32_t>(std::lround(Width * scale));
   FHeight = static_cast<std::int32_t>(std::lround(Height * scale));
   FScreen.assign(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight), 0);
-  FForm.ClientResized(Width, Height, FWidth, FHeight);
+}
+
+void TNullFormPeer::Resize(double Width, double Height) {
+  SetSize(Width, Height);
+  ReportWindow();
   Expose();
 }
 
-// A window keeps its size in its own units; in logical ones, its device pixels change.
+void TNullFormPeer::Move(std::int32_t Left, std::int32_t Top) {
+  FPosition = {Left, Top};
+  ReportWindow();
+  Repaint();
+}
+
+void TNullFormPeer::ChangeState(TWindowState State, double Width, double Height) {
+  FState = State;
+  Resize(Width, Height);
+}
+
 void TNullFormPeer::ChangeRatio(double Ratio) {
+  const double before = FRatio;
   FRatio = Ratio;
-  FForm.DeviceRatioChanged(Ratio);
-  Resize(FWindowWidth, FWindowHeight);
+  ReportScreen();
+  if (!FFeatures.FollowsRatio)
+    SetSize(FWidth / Ratio, FHeight / Ratio);
+  else if (FFeatures.Units == TWindowUnits::Device)
+    SetSize(std::round(FWindowWidth * Ratio / before), std::round(FWindowHeight * Ratio / before));
+  else
+    SetSize(FWindowWidth, FWindowHeight);
+  ReportWindow();
+  Expose();
+}
+
+void TNullFormPeer::ChangeWorkArea(std::optional<TRect> Area) {
+  FWorkArea = Area;
+  ReportScreen();
+  Repaint();
+}
+
+void TNullFormPeer::ChangeFrame(const TRect& Frame) {
+  FFrame = Frame;
+  ReportScreen();
+  Repaint();
 }
 
 void TNullFormPeer::Expose() {
@@ -142,7 +194,7 @@ void TNullFormPeer::Repaint() {
 }
 
 std::unique_ptr<TFormPeer> TNullWindowSystem::CreatePeer(TWindowForm& Form) {
-  auto peer = std::make_unique<TNullFormPeer>(Form, FUnits, FRatio, FWorkArea, FFrame);
+  auto peer = std::make_unique<TNullFormPeer>(Form, FFeatures, FRatio, FWorkArea, FFrame);
   FPeer = peer.get();
   return peer;
 }

@@ -8,21 +8,24 @@
 #include "harness/PressScript.h"
 #include "platform/WindowSystem.h"
 
-// One picture the form showed, in device pixels of the client area.
+// One area the form showed, in device pixels of the client area: from a picture with these
+// bounds, or, with no source, filled with the face.
 struct TShowCall {
   TRect Area;
   const std::uint32_t* Source = nullptr;
+  TRect PictureBounds;
 };
 
 // The window of a form with no window system under it. It records what the library asks of it
-// and plays what a window system would report: presses, releases, a lost capture, a new size,
-// device ratio, work area or frame. After each one it repaints what the form invalidated, as a
-// window system's loop does once it has no more input, onto a screen of device pixels that a
-// test can read back. It counts in Units: device pixels, as Win32 does, or logical pixels of the
-// device ratio, as Qt and a page do.
+// and plays what a window system would report, in the order WindowSystem.h writes: presses,
+// releases, a lost capture, a new screen or one of its facts, a move, a resize or a new state by
+// the user. After each one it repaints what the form invalidated, as a window system's loop
+// does once it has no more input, onto a screen of device pixels that a test can read back. It
+// counts in the features' units: device pixels, as Win32 does, or logical pixels of the device
+// ratio, as Qt and a page do.
 class TNullFormPeer final : public TFormPeer {
  public:
-  TNullFormPeer(TWindowForm& AForm, TWindowUnits AUnits, double ARatio,
+  TNullFormPeer(TWindowForm& AForm, const TWindowSystemFeatures& AFeatures, double ARatio,
                 std::optional<TRect> AWorkArea, TRect AFrame);
 
   void Show() override;
@@ -37,10 +40,19 @@ class TNullFormPeer final : public TFormPeer {
   void Release(TMouseButton Button, TShiftState Shift, double X, double Y);
   // The window system takes the capture away, as when another window grabs the pointer.
   void LoseCapture();
-  // A client area of this size in the window's units; its device pixels are the size times
-  // the ratio, rounded, as a window system rounds them.
+  // The user gives the client area this size in the window's units; its device pixels are the
+  // size times the ratio, rounded, as a window system rounds them.
   void Resize(double Width, double Height);
+  void Move(std::int32_t Left, std::int32_t Top);
+  // The user maximizes, restores or minimizes the window, which gets this client size.
+  void ChangeState(TWindowState State, double Width, double Height);
+  // The window moves to a screen of another ratio, or the system's scale changes. A window
+  // system that follows the ratio gives it the size that keeps its logical size (in device
+  // units, the size scaled, as a suggested rectangle is); one that does not keeps its device
+  // pixels.
   void ChangeRatio(double Ratio);
+  void ChangeWorkArea(std::optional<TRect> Area);
+  void ChangeFrame(const TRect& Frame);
   // Repaints the whole client area, as when the window is uncovered.
   void Expose();
   void Close();
@@ -56,8 +68,11 @@ class TNullFormPeer final : public TFormPeer {
   int CapturesTaken() const { return FCapturesTaken; }
   int CapturesReleased() const { return FCapturesReleased; }
   bool Captured() const { return FCaptured; }
-  // The window's placement as last applied.
+  // The window's placement as last applied, and where it is.
   const TWindowPlacement& Placement() const { return FPlacement; }
+  TPoint Position() const { return FPosition; }
+  double WindowWidth() const { return FWindowWidth; }
+  double WindowHeight() const { return FWindowHeight; }
   // The pictures of the last repaint.
   const std::vector<TShowCall>& LastPaint() const { return FLastPaint; }
   // The screen's device pixels, 0xRRGGBB, row by row.
@@ -67,16 +82,21 @@ class TNullFormPeer final : public TFormPeer {
 
  private:
   void Place();
+  void ReportScreen();
+  void ReportWindow();
+  void SetSize(double Width, double Height);
   void Repaint();
 
   TWindowForm& FForm;
-  TWindowUnits FUnits;
+  TWindowSystemFeatures FFeatures;
   double FRatio;
   std::optional<TRect> FWorkArea;
   TRect FFrame;
   std::vector<std::uint32_t> FScreen;
   std::int32_t FWidth = 0, FHeight = 0;
   double FWindowWidth = 0, FWindowHeight = 0;
+  TPoint FPosition;
+  TWindowState FState = TWindowState::Normal;
   TRect FDirty;
   TWindowPlacement FPlacement;
   int FShows = 0, FBoundsApplied = 0, FSettingsApplied = 0, FInvalidations = 0;
@@ -94,9 +114,13 @@ class TNullWindowSystem final : public TWindowSystem {
  public:
   explicit TNullWindowSystem(TWindowUnits AUnits = TWindowUnits::Logical, double ARatio = 1,
                              std::optional<TRect> AWorkArea = std::nullopt, TRect AFrame = {})
-      : FUnits(AUnits), FRatio(ARatio), FWorkArea(AWorkArea), FFrame(AFrame) {}
+      : FRatio(ARatio), FWorkArea(AWorkArea), FFrame(AFrame) {
+    FFeatures.Units = AUnits;
+  }
 
-  TWindowUnits Units() const override { return FUnits; }
+  TWindowSystemFeatures Features() const override { return FFeatures; }
+  // What its windows do, for windows made after.
+  void SetFeatures(const TWindowSystemFeatures& Features) { FFeatures = Features; }
   void Initialize() override {}
   std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override;
   int Run(TWindowForm&) override { return FEnded ? *FEnded : 0; }
@@ -114,7 +138,7 @@ class TNullWindowSystem final : public TWindowSystem {
   static constexpr TColor ButtonFace = static_cast<TColor>(0xD4D0C8);
 
  private:
-  TWindowUnits FUnits;
+  TWindowSystemFeatures FFeatures;
   double FRatio;
   std::optional<TRect> FWorkArea;
   TRect FFrame;

@@ -16,6 +16,7 @@ class TRecordingForm final : public TWindowForm {
  public:
   const std::string& Caption() const override { return FCaption; }
   TWindowPlacement Placement() const override { return {}; }
+  TRect DeviceClient() const override { return {}; }
   void PaintClient(TWindowPainter&, const TRect&) override {}
   void MousePressed(TMouseButton Button, TShiftState Shift, double X, double Y) override {
     Note("down", Button, Shift, X, Y);
@@ -24,18 +25,18 @@ class TRecordingForm final : public TWindowForm {
     Note("up", Button, Shift, X, Y);
   }
   void MouseCaptureLost() override { Heard.push_back("capture lost"); }
-  void ClientResized(double Width, double Height, std::int32_t DeviceWidth,
-                     std::int32_t DeviceHeight) override {
+  void ScreenChanged(const TScreenFacts& Screen) override {
+    Heard.push_back("ratio " + std::to_string(Screen.Ratio));
+    Heard.push_back(Screen.WorkArea ? "work area " + Text(*Screen.WorkArea) : "no work area");
+    Heard.push_back("frame " + Text(Screen.Frame));
+  }
+  void WindowChanged(const TWindowBounds& Bounds) override {
     std::ostringstream line;
-    line << "client " << Width << " x " << Height << ", device " << DeviceWidth << " x "
-         << DeviceHeight;
+    line << "client " << Bounds.ClientWidth << " x " << Bounds.ClientHeight << ", device "
+         << Bounds.DeviceWidth << " x " << Bounds.DeviceHeight;
+    if (Bounds.Position) line << " at " << Bounds.Position->X << ", " << Bounds.Position->Y;
     Heard.push_back(line.str());
   }
-  void DeviceRatioChanged(double Ratio) override {
-    Heard.push_back("ratio " + std::to_string(Ratio));
-  }
-  void WorkAreaChanged(const TRect& Area) override { Heard.push_back("work area " + Text(Area)); }
-  void FrameChanged(const TRect& Margins) override { Heard.push_back("frame " + Text(Margins)); }
   void WindowClosed() override { Heard.push_back("closed"); }
   void SystemColorsChanged() override {}
 

@@ -16,7 +16,6 @@
 #include "harness/Picture.h"
 #include "harness/PressScript.h"
 #include "platform/win32/Win32Api.h"
-#include "platform/win32/Win32WindowSystem.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ class Win32FormWindowTest : public testing::Test {
     ASSERT_TRUE(std::getenv("DISPLAY"))
         << "these tests need Wine on a display: run them through scripts/build-windows --test";
     App.SetTitle("rasterline");
-    App.SetWindowSystem(CreateWin32WindowSystem());
+    App.SetWindowSystem(CreateWindowSystem());
     App.Initialize();
     App.CreateForm(Form1);
     Form1->Show();
@@ -70,7 +69,7 @@ class Win32FormWindowTest : public testing::Test {
   // works at.
   void SendAtImage(UINT Message, WPARAM Keys, int X, int Y, bool Last = false) {
     const TScreenRect block = ImagePixelArea(X, Y, Ratio);
-    const int origin = DeviceEdge(ImageOrigin, Ratio);
+    const int origin = ImageDeviceOrigin(Ratio);
     Send(Message, Keys, origin + block.X + (Last ? block.Width - 1 : 0),
          origin + block.Y + (Last ? block.Height - 1 : 0));
   }
@@ -138,7 +137,7 @@ class Win32FormWindowTest : public testing::Test {
   int WrongClientPixels(const TCellSet& Cells) {
     const TRgbImage expected = ExpectedAtRatio(GridPicture(Cells), Ratio);
     const TRgbImage shot = Shot();
-    const int origin = DeviceEdge(ImageOrigin, Ratio);
+    const int origin = ImageDeviceOrigin(Ratio);
     const std::uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
     if (shot.Width < origin + expected.Width || shot.Height < origin + expected.Height)
       return expected.Width * expected.Height;
