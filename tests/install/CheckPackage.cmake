@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # Makes the Debian package from the build with cpack, as scripts/package does, and checks what
 # a user and a distribution get: its name, its control fields, its files and nothing else, a
-# desktop entry that starts the installed binary, a valid AppStream description, and lintian
-# reporting neither errors nor warnings. The package stays in OUTPUT_DIR for the install test.
+# desktop entry that starts the installed binary, a valid AppStream description, a binary that
+# hardening-check passes on every line (CheckHardening.cmake), and lintian reporting neither
+# errors nor warnings. The package stays in OUTPUT_DIR for the install test.
 file(REMOVE_RECURSE "${OUTPUT_DIR}")
 execute_process(COMMAND cpack --config "${BUILD_DIR}/CPackConfig.cmake" -G DEB -B "${OUTPUT_DIR}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -90,6 +91,14 @@ execute_process(COMMAND appstreamcli validate-tree --no-net --no-color "${root}/
 if(NOT valid EQUAL 0 OR says MATCHES "(^|\n)[EW]: ")
   message(FATAL_ERROR "appstreamcli rejects the packaged description: ${says}")
 endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -DBINARY=${root}/usr/bin/rasterline
+                        -DBUILD_DIR=${BUILD_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/CheckHardening.cmake
+                RESULT_VARIABLE hardened OUTPUT_VARIABLE says ERROR_VARIABLE says)
+if(NOT hardened EQUAL 0)
+  message(FATAL_ERROR "the packaged binary is not hardened: ${says}")
+endif()
+string(REGEX REPLACE "^-- |\n$" "" says "${says}")
+message(STATUS "${says}")
 file(REMOVE_RECURSE "${root}")
 
 find_program(LINTIAN lintian)
