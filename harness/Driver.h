@@ -66,6 +66,22 @@ class TDriver {
   // Asks the window to close as the desktop's own close button does; false where the window
   // system has no such thing (a page).
   virtual bool Close() { return false; }
+
+  // What a person or the system changes while the program runs, made for real the way the
+  // window system makes it (a window manager's maximize, a drag of the window's edge, a move to
+  // a monitor of another ratio, a browser's zoom keys, a server that dies). Each returns once
+  // the change is made, or false at once where this window system cannot make it; a suite says
+  // which it can. Afterwards Ratio(), ImageOrigin(), ClientArea() and Frame() tell the window
+  // as it is now.
+  virtual bool Maximize() { return false; }
+  virtual bool Restore() { return false; }
+  // The client area becomes this many device pixels, as when the user drags the window's edge.
+  virtual bool ResizeClient(int /*Width*/, int /*Height*/) { return false; }
+  // The window comes to a screen of this ratio: another monitor, the system's scale changed, a
+  // browser's zoom step.
+  virtual bool MoveToRatio(double /*Ratio*/) { return false; }
+  // The display goes away under the running program.
+  virtual bool LoseDisplay() { return false; }
   // The program's own process, for its exit status, memory and processor time; none where it
   // has none of its own (a page inside a browser).
   virtual TProcess* Program() { return nullptr; }

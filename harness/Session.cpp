@@ -27,24 +27,38 @@ TSession::TSession(std::unique_ptr<TDriver> Driver, std::optional<double> Workin
   FDriver->Start();
   FRatio = WorkingRatio ? *WorkingRatio : FDriver->Ratio();
   const std::vector<std::uint32_t> empty = GridPicture({});
-  if (const std::optional<TScreenPoint> origin = FDriver->ImageOrigin()) {
-    FOrigin = *origin;
-    if (!WaitForPicture(empty, StartTimeout))
+  if (!Find(empty, StartTimeout)) {
+    if (FDriver->ImageOrigin())
       throw std::runtime_error("the empty grid was not shown:\n" + Mismatch(empty) + Log());
-    return;
+    throw std::runtime_error("the empty grid was not painted; the window is in " +
+                             SaveTestShot(FLastShot) + "\n" + Log());
   }
-  const std::optional<TScreenRect> frame = FDriver->Frame();
-  const TScreenRect area = frame ? *frame : FDriver->ClientArea();
-  const auto deadline = std::chrono::steady_clock::now() + StartTimeout;
+}
+
+bool TSession::Follow(const std::vector<std::uint32_t>& Picture,
+                      std::optional<double> WorkingRatio) {
+  FRatio = WorkingRatio ? *WorkingRatio : FDriver->Ratio();
+  return Find(Picture, StartTimeout);
+}
+
+// Where the window system tells where the image is, the picture is awaited there; elsewhere the
+// harness looks for it in the window.
+bool TSession::Find(const std::vector<std::uint32_t>& Picture, std::chrono::milliseconds Timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + Timeout;
   for (;;) {
-    FLastShot = FDriver->Grab(area);
-    if (const std::optional<TScreenPoint> found = FindPicture(FLastShot, empty, FRatio)) {
-      FOrigin = {area.X + found->X, area.Y + found->Y};
-      return;
+    if (const std::optional<TScreenPoint> origin = FDriver->ImageOrigin()) {
+      FOrigin = *origin;
+      if (ShowsNow(Picture)) return true;
+    } else {
+      const std::optional<TScreenRect> frame = FDriver->Frame();
+      FLastShot = FDriver->Grab(frame ? *frame : FDriver->ClientArea());
+      if (const std::optional<TScreenPoint> found = FindPicture(FLastShot, Picture, FRatio)) {
+        const TScreenRect area = frame ? *frame : FDriver->ClientArea();
+        FOrigin = {area.X + found->X, area.Y + found->Y};
+        return true;
+      }
     }
-    if (std::chrono::steady_clock::now() >= deadline)
-      throw std::runtime_error("the empty grid was not painted; the window is in " +
-                               SaveTestShot(FLastShot) + "\n" + Log());
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(20ms);
   }
 }

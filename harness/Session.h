@@ -27,6 +27,11 @@ class TSession {
   TSession& operator=(const TSession&) = delete;
 
   TDriver& Driver() { return *FDriver; }
+  // Finds the image again after the window changed while the program ran, at the ratio it now
+  // works at (the driver's, or the one given), waiting until the screen shows Picture there.
+  // False, with the reason in Mismatch, where it does not show.
+  bool Follow(const std::vector<std::uint32_t>& Picture,
+              std::optional<double> WorkingRatio = std::nullopt);
   double Ratio() const { return FRatio; }
   // The screen position of an image pixel, in the middle of its device pixels.
   TScreenPoint ScreenPoint(int X, int Y) const;
@@ -64,6 +69,7 @@ class TSession {
 
  private:
   TRgbImage GrabImage();
+  bool Find(const std::vector<std::uint32_t>& Picture, std::chrono::milliseconds Timeout);
 
   std::unique_ptr<TDriver> FDriver;
   double FRatio = 1;

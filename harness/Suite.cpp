@@ -6,6 +6,7 @@
 #include <string>
 
 #include "harness/Cases.h"
+#include "harness/LiveCases.h"
 
 namespace {
 
@@ -34,6 +35,13 @@ const TSharedCase SharedCases[] = {
      [](const TSystemUnderTest& S) { return S.Storms; }, AtOne, &ExpectStormCountsEveryPressOnce},
     {"Lifetime", "ClosingTheWindowEndsTheProgramCleanly",
      [](const TSystemUnderTest& S) { return S.Closes; }, AtOne, &ExpectTypicalLineThenCleanClose},
+    {"Lifetime", "LosingTheDisplayEndsTheProgramWithOneLine",
+     [](const TSystemUnderTest& S) { return S.LosesDisplay; }, AtOne,
+     &ExpectLostDisplayEndsWithOneLine},
+    {"Live", "MaximizeAndRestoreHold", [](const TSystemUnderTest& S) { return S.Maximizes; }, AtOne,
+     &ExpectMaximizeAndRestoreHold},
+    {"Live", "ResizesHold", [](const TSystemUnderTest& S) { return S.Resizes; }, AtOne,
+     &ExpectResizesHold},
 };
 
 // One registered case: a session made for it at its ratio, then its check.
@@ -79,6 +87,9 @@ void RegisterSharedCases(const TSystemUnderTest& System) {
              [script](TSession& Session) { ExpectScriptShown(Session, script); });
   for (const double ratio : System.BorderRatios)
     Register(System, "Borders", RatioName(ratio), ratio, &ExpectPressesOnBordersLand);
+  for (const double ratio : System.LiveRatios)
+    Register(System, "Live", "MoveTo" + RatioName(ratio) + "AndBack", 1,
+             [ratio](TSession& Session) { ExpectMoveToRatioHolds(Session, ratio); });
   for (const TSharedCase& shared : SharedCases)
     if (shared.Applies(System))
       Register(System, shared.Suite, shared.Name, shared.Ratio(System), shared.Check);

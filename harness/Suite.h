@@ -51,6 +51,13 @@ struct TSystemUnderTest {
   bool Closes = true;
   // Whether the storm of presses with the memory's reading runs here.
   bool Storms = true;
+  // The changes of a running window its driver makes for real: maximize and restore, a resize
+  // by the user, moves from the start ratio of 1 to screens of these ratios and back, the
+  // display lost. What a window system cannot do is left out here, and its suite says why.
+  bool Maximizes = false;
+  bool Resizes = false;
+  std::vector<double> LiveRatios = {};
+  bool LosesDisplay = false;
 };
 
 // A suite's main: registers with GoogleTest every shared case that applies to each of Systems,
