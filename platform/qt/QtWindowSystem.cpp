@@ -2,14 +2,31 @@
 // unrounded, presses and releases, the window's screen (its ratio, available geometry and the
 // frame a window manager put around it) and the window's place, client size and state; it places
 // the window and shows the form's device pixels as one image and the face as filled rectangles.
+#include <QtGui/qguiapplication_platform.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QPalette>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +45,12 @@ extern const std::string_view WindowIcon16, WindowIcon24, WindowIcon32, WindowIc
 
 namespace {
 
+// The program takes no arguments; Qt is given its name alone, which also begins every line the
+// program prints.
+char ProgramName[] = "rasterline";
+char* Arguments[] = {ProgramName, nullptr};
+int ArgumentCount = 1;
+
 std::string Environment(const char* Name) {
   const char* value = std::getenv(Name);
   return value ? value : "";
@@ -39,32 +62,6 @@ std::string DisplayDescription() {
     if (const std::string value = Environment(name); !value.empty())
       description += (description.empty() ? "" : ", ") + std::string(name) + " " + value;
   return description.empty() ? "no display is set (DISPLAY and WAYLAND_DISPLAY)" : description;
-}
-
-// While the application object connects to the display Qt's messages are held back; a fatal
-// one, which Qt would follow with an abort, becomes one line and a plain failure instead.
-std::vector<std::pair<QtMsgType, QString>>* HeldMessages = nullptr;
-
-void StartupMessageHandler(QtMsgType Type, const QMessageLogContext&, const QString& Message) {
-  if (Type == QtFatalMsg) {
-    std::fprintf(stderr, "rasterline: cannot open a window: the display does not answer (%s)\n",
-                 DisplayDescription().c_str());
-    std::_Exit(EXIT_FAILURE);
-  }
-  if (HeldMessages) HeldMessages->emplace_back(Type, Message);
-}
-
-// The program's icon, one picture per size, so that no size is scaled from another.
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (const std::string_view png :
-       {WindowIcon16, WindowIcon24, WindowIcon32, WindowIcon48, WindowIcon64, WindowIcon128}) {
-    QPixmap pixmap;
-    if (pixmap.loadFromData(reinterpret_cast<const uchar*>(png.data()),
-                            static_cast<uint>(png.size()), "PNG"))
-      icon.addPixmap(pixmap);
-  }
-  return icon;
 }
 
 // Ends the process at once, without destroying the application object. On Wayland that
@@ -81,6 +78,180 @@ QIcon ProgramIcon() {
 #endif
   std::_Exit(ExitCode);
 }
+
+// The one way out when Qt, or what lies under it, cannot go on: the reason on one line after
+// the program's name, and a failure status, at once. Qt would otherwise abort, or call exit()
+// with its loop on the stack, where the teardown that exit() starts runs into objects still in
+// use. Nothing is torn down, so there is no leak check either: everything is still in use.
+[[noreturn]] void Fail(const std::string& Reason) {
+  // Qt's threads may come to the same end at once (on Wayland its event thread and the main
+  // thread both find the connection broken): the first says it and ends the process, the others
+  // wait for that.
+  static std::atomic<bool> failing = false;
+  if (failing.exchange(true))
+    for (;;) pause();
+  std::fprintf(stderr, "%s: %s\n", ProgramName, Reason.c_str());
+  std::fflush(nullptr);
+  std::_Exit(EXIT_FAILURE);
+}
+
+// Qt's messages span lines; a reason is one.
+std::string OneLine(const QString& Message) { return Message.simplified().toStdString(); }
+
+// Before Qt starts: what it needs and cannot do without, checked here so that running short of
+// it is said as it is, not by the abort or the crash that follows deep inside Qt or GLib. The
+// figures are what Qt's X11 and Wayland platforms use with room to spare: about 8 descriptors
+// (the display's connection, the loop's wake-up pipes, plugins and fonts being read), and about
+// 150 MiB of address space, most of it libraries and the stacks of Qt's threads.
+constexpr int DescriptorsNeeded = 16;
+constexpr rlim_t AddressSpaceNeeded = rlim_t{256} << 20;
+
+// A soft limit lower than needed is raised to what is needed, as far as the hard limit lets it.
+rlim_t Limit(int Resource, rlim_t Needed) {
+  rlimit limit{};
+  if (getrlimit(Resource, &limit) != 0) return RLIM_INFINITY;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < Needed &&
+      (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > limit.rlim_cur)) {
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? Needed : std::min(limit.rlim_max, Needed);
+    setrlimit(Resource, &limit);
+    getrlimit(Resource, &limit);
+  }
+  return limit.rlim_cur;
+}
+
+int FreeDescriptors(rlim_t Limit, int Enough) {
+  int free = 0;
+  for (rlim_t fd = 0; fd < Limit && free < Enough; ++fd)
+    if (fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF) ++free;
+  return free;
+}
+
+void CheckResources() {
+  const rlim_t descriptors = Limit(RLIMIT_NOFILE, DescriptorsNeeded + 8);
+  if (const int free = FreeDescriptors(descriptors, DescriptorsNeeded); free < DescriptorsNeeded)
+    Fail("too few file descriptors: " + std::to_string(free) + " can still be opened (ulimit -n " +
+         std::to_string(descriptors) + "), and the window system needs " +
+         std::to_string(DescriptorsNeeded));
+  for (const auto& [resource, name] : {std::pair{RLIMIT_AS, "-v"}, std::pair{RLIMIT_DATA, "-d"}})
+    if (const rlim_t limit = Limit(resource, AddressSpaceNeeded); limit < AddressSpaceNeeded)
+      Fail("out of memory: the process may have " + std::to_string(limit >> 20) + " MiB (ulimit " +
+           name + " " + std::to_string(limit >> 10) + "), and the window system needs " +
+           std::to_string(AddressSpaceNeeded >> 20));
+}
+
+// Whether the platform's connection to the display is broken. On X11 the connection itself says
+// so; libxcb is loaded wherever the xcb platform is, and asked without linking the program to
+// it. Qt 6.4's Wayland client gives no handle on its connection, and ends the process with
+// _exit(1) at once after these words, which are then the only sign of it.
+bool DisplayLost(const QString& Message) {
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("xcb")) {
+    using THasError = int (*)(xcb_connection_t*);
+    static const auto hasError =
+        reinterpret_cast<THasError>(dlsym(RTLD_DEFAULT, "xcb_connection_has_error"));
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return hasError && x11 && x11->connection() && hasError(x11->connection()) != 0;
+  }
+  return platform.startsWith(QLatin1String("wayland")) &&
+         Message.startsWith(QLatin1String("The Wayland connection "));
+}
+
+// Qt's messages, for the program's whole life. While the application object connects to the
+// display they are held back: a fatal one, which Qt would follow with an abort, becomes one line
+// with Qt's reasons, the warnings before it (which platform plugin was not found, or which
+// display did not answer). Once it runs they pass on to Qt's own output; a fatal one, or any
+// that comes once the display's connection is broken (Qt then ends the process from inside its
+// loop), ends the program through Fail.
+struct THeldMessage {
+  QtMsgType Type;
+  std::string Category;
+  QString Text;
+};
+
+std::mutex MessageLock;
+bool Starting = true;
+std::vector<THeldMessage> HeldMessages;
+QtMessageHandler QtOutput = nullptr;
+
+[[noreturn]] void FailToStart(const QString& Fatal) {
+  std::string reasons;
+  bool pluginMissing = false;
+  for (const THeldMessage& held : HeldMessages) {
+    if (held.Type != QtWarningMsg && held.Type != QtCriticalMsg) continue;
+    reasons += (reasons.empty() ? "" : "; ") + OneLine(held.Text);
+    pluginMissing = pluginMissing || held.Category == "qt.qpa.plugin";
+  }
+  // Where a plugin was not there at all, which ones are is the rest of the answer; Qt's fatal
+  // message ends with that list.
+  const qsizetype available = Fatal.indexOf(QLatin1String("Available platform plugins"));
+  if (reasons.empty())
+    reasons = OneLine(Fatal);
+  else if (pluginMissing && available >= 0)
+    reasons += "; " + OneLine(Fatal.mid(available));
+  Fail("cannot open a window: " + reasons);
+}
+
+void MessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+  {
+    const std::lock_guard lock(MessageLock);
+    if (Starting) {
+      if (Type == QtFatalMsg) FailToStart(Message);
+      HeldMessages.push_back({Type, Context.category ? Context.category : "", Message});
+      return;
+    }
+  }
+  if (Type == QtFatalMsg) Fail(OneLine(Message));
+  QtOutput(Type, Context, Message);
+  if (DisplayLost(Message)) Fail("lost the connection to the display");
+}
+
+// Qt has started: what it held back goes out as Qt would have written it.
+void Started() {
+  std::vector<THeldMessage> held;
+  {
+    const std::lock_guard lock(MessageLock);
+    Starting = false;
+    held.swap(HeldMessages);
+  }
+  for (const THeldMessage& message : held)
+    QtOutput(message.Type,
+             QMessageLogContext(nullptr, 0, nullptr,
+                                message.Category.empty() ? nullptr : message.Category.c_str()),
+             message.Text);
+}
+
+// The program's icon, one picture per size, so that no size is scaled from another. Each is
+// read as the PNG it is: a reader that guesses the format would load every image plugin to ask.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const std::string_view png :
+       {WindowIcon16, WindowIcon24, WindowIcon32, WindowIcon48, WindowIcon64, WindowIcon128}) {
+    QByteArray bytes = QByteArray::fromRawData(png.data(), static_cast<qsizetype>(png.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    if (const QImage image = reader.read(); !image.isNull())
+      icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
+}
+
+// The icon is not needed for the first picture: it is made and set once a window has painted.
+class TIconAfterFirstPaint final : public QObject {
+ public:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Paint && !FQueued) {
+      FQueued = true;
+      Watched->removeEventFilter(this);
+      QMetaObject::invokeMethod(
+          this, [] { QApplication::setWindowIcon(ProgramIcon()); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  bool FQueued = false;
+};
 
 class TQtWindowSystem final : public TWindowSystem {
  public:
@@ -111,25 +282,28 @@ class TQtWindowSystem final : public TWindowSystem {
       if (Environment("QT_QPA_PLATFORM").empty() && Environment("DISPLAY").empty() &&
           Environment("WAYLAND_DISPLAY").empty())
         throw EWindowSystemError("cannot open a window: " + DisplayDescription());
-      std::vector<std::pair<QtMsgType, QString>> held;
-      HeldMessages = &held;
-      const QtMessageHandler previous = qInstallMessageHandler(&StartupMessageHandler);
+      CheckResources();
+      // Much of Qt is built without exceptions, so that a std::bad_alloc thrown inside it would
+      // end in std::terminate; memory that runs out anywhere ends the program through Fail.
+      std::set_new_handler([] { Fail("out of memory"); });
+      QtOutput = qInstallMessageHandler(&MessageHandler);
       FOwnedApplication = std::make_unique<QApplication>(ArgumentCount, Arguments);
-      qInstallMessageHandler(previous);
-      HeldMessages = nullptr;
-      for (const auto& [type, message] : held)
-        qt_message_output(type, QMessageLogContext(), message);
+      Started();
     }
     // The desktop entry's name: Wayland compositors match the window to the entry by it, and
     // with the entry to its icon.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(ProgramName));
-    QApplication::setWindowIcon(ProgramIcon());
     // The library alone decides when the loop ends.
     QApplication::setQuitOnLastWindowClosed(false);
   }
 
   std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override {
-    return std::make_unique<TQtFormWindow>(Form);
+    auto peer = std::make_unique<TQtFormWindow>(Form);
+    if (!FIcon) {
+      FIcon = std::make_unique<TIconAfterFirstPaint>();
+      peer->installEventFilter(FIcon.get());
+    }
+    return peer;
   }
 
   // Qt ignores an exit asked for before its loop runs, as when showing the window failed.
@@ -150,11 +324,8 @@ class TQtWindowSystem final : public TWindowSystem {
   }
 
  private:
-  // The program takes no arguments; Qt is given its name alone.
-  static inline char ProgramName[] = "rasterline";
-  static inline char* Arguments[] = {ProgramName, nullptr};
-  static inline int ArgumentCount = 1;
   std::unique_ptr<QApplication> FOwnedApplication;
+  std::unique_ptr<TIconAfterFirstPaint> FIcon;
   std::optional<int> FEnded;
 };
 
