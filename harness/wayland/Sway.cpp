@@ -1,6 +1,7 @@
 #include "harness/wayland/Sway.h"
 
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +92,11 @@ TSway::~TSway() {
     FSway->Wait(5s);
   }
   FSway.reset();
+}
+
+void TSway::Kill() {
+  kill(FSway->Pid(), SIGKILL);
+  FSway->Wait(10s);
 }
 
 void TSway::StartSway(const std::string& ExtraConfig) {

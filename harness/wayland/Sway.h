@@ -56,6 +56,9 @@ class TSway {
   // The seat's pointer and keyboard, in the output's device pixels.
   TRfbInput& Input() { return *FInput; }
 
+  // The compositor dies under its clients: killed by its id, and waited for.
+  void Kill();
+
   // What sway and the VNC server reported, for failure messages.
   std::string Log() const;
 

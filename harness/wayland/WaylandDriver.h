@@ -43,6 +43,10 @@ class TWaylandDriver final : public TDriver {
   void Key(const std::string& Name, bool Down) override;
   TRgbImage Grab(const TScreenRect& Area) override;
   bool Close() override;
+  bool LoseDisplay() override {
+    FSway->Kill();
+    return true;
+  }
   TProcess* Program() override { return FProgram.get(); }
   // The program is built alongside the harness, with the sanitizers or without them.
   bool Sanitized() const override { return SanitizedBuild; }

@@ -58,6 +58,16 @@ void TQtXDriver::WaitForFrame() {
       std::chrono::seconds(10));
 }
 
+// The harness's own connection is closed first: Xlib ends the process whose connection breaks.
+bool TQtXDriver::LoseDisplay() {
+  FClient.reset();
+  if (FOptions.LosesByReset)
+    FServer->Reset();
+  else
+    FServer->Kill();
+  return true;
+}
+
 std::optional<TScreenPoint> TQtXDriver::ImageOrigin() {
   const TScreenRect client = ClientArea();
   const double ratio = FOptions.Working.value_or(Ratio());

@@ -22,6 +22,9 @@ class TQtXDriver final : public TXTestDriver {
     // The ratio the program works at where its window cannot fit the screen at the device
     // ratio, as the suite works it out; the device ratio when none.
     std::optional<double> Working = std::nullopt;
+    // How the display goes away: the server reset, closing every client's connection, rather
+    // than killed.
+    bool LosesByReset = false;
   };
 
   TQtXDriver(std::string Program, TOptions Options);
@@ -33,6 +36,8 @@ class TQtXDriver final : public TXTestDriver {
   }
   std::optional<TScreenPoint> ImageOrigin() override;
   TScreenRect ClientArea() override { return FClient->Geometry(FWindow); }
+  // After it only Program() and Log() answer: the harness's own connection is gone too.
+  bool LoseDisplay() override;
   TProcess* Program() override { return FProgram.get(); }
   // The program is built alongside the harness, with the sanitizers or without them.
   bool Sanitized() const override { return SanitizedBuild; }

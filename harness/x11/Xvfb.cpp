@@ -1,8 +1,10 @@
 #include "harness/x11/Xvfb.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <vector>
 
@@ -31,3 +33,10 @@ TXvfb::TXvfb(int Width, int Height) {
   number.erase(number.find('\n'));
   FDisplay = ":" + number;
 }
+
+void TXvfb::Kill() {
+  kill(FServer->Pid(), SIGKILL);
+  FServer->Wait(std::chrono::seconds(10));
+}
+
+void TXvfb::Reset() { kill(FServer->Pid(), SIGHUP); }

@@ -12,6 +12,10 @@ class TXvfb {
   TXvfb(int Width, int Height);
   const std::string& Display() const { return FDisplay; }
   pid_t Pid() const { return FServer->Pid(); }
+  // The server goes away under its clients: killed, and waited for.
+  void Kill();
+  // The server resets as on SIGHUP: it closes every client's connection and carries on.
+  void Reset();
 
  private:
   std::unique_ptr<TProcess> FServer;

@@ -73,6 +73,7 @@ int main(int ArgumentCount, char** Arguments) {
       },
       .Missing = RASTERLINE_MISSING,
       .BorderRatios = {1.5, 2},
-      .Storms = false};
+      .Storms = false,
+      .LosesDisplay = true};
   return RunSuite(ArgumentCount, Arguments, {wayland});
 }

@@ -215,6 +215,7 @@ int main(int ArgumentCount, char** Arguments) {
                                  .Missing = RASTERLINE_MISSING,
                                  .Scripts = ManagedScripts(),
                                  .WholeRatio = std::nullopt,
-                                 .Storms = false};
+                                 .Storms = false,
+                                 .LosesDisplay = true};
   return RunSuite(ArgumentCount, Arguments, {openbox});
 }

@@ -174,6 +174,7 @@ int main(int ArgumentCount, char** Arguments) {
                                return std::make_unique<TQtXDriver>(RASTERLINE_BINARY, options);
                              },
                              .Missing = RASTERLINE_MISSING,
-                             .BorderRatios = {1.125, 1.2, 1.25, 1.5, 1.75}};
+                             .BorderRatios = {1.125, 1.2, 1.25, 1.5, 1.75},
+                             .LosesDisplay = true};
   return RunSuite(ArgumentCount, Arguments, {x11});
 }
