@@ -176,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Desktop, TheWindowCarriesTheProgramsIconAndClass) {
   RASTERLINE_SKIP_WHERE_MISSING();
   TManagedSession session;
+  // The icon is set once the first picture is shown, so it may come a moment after it.
+  WaitUntil([&] { return !session.Client().Icons(session.Handle()).empty(); }, 10s);
   const std::vector<TIcon> icons = session.Client().Icons(session.Handle());
   std::set<int> sizes;
   const TIcon* large = nullptr;
