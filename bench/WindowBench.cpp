@@ -4,6 +4,8 @@
 // comparisons share this driver: the Linux program against a bare Qt window, and the Windows
 // program against a bare Win32 window, both under Wine in a prefix made for the run. Prints, for
 // each of several runs, the medians and ratios, then the median over the runs with its spread.
+// For the Linux program it then compares its peak resident memory at a density of 20 with that
+// at 1, in turns: the memory follows the window, not the screen's ratio.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -11,10 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -126,6 +130,7 @@ void Measure(const TStarter& Start, TXClient& Client, const TContender& Contende
 struct TGoals {
   const char* Peer;
   double MemoryMiB;
+  double StartRatio;
 };
 
 struct TRun {
@@ -166,13 +171,72 @@ int Compare(const TStarter& Start, TXClient& Client, TContender Ours, TContender
     memory.push_back(run.MemoryDelta);
     press.push_back(run.PressRatio);
   }
-  char memoryGoal[32];
+  char memoryGoal[32], startGoal[32];
   std::snprintf(memoryGoal, sizeof memoryGoal, "<= +%.0f MiB", Goals.MemoryMiB);
+  std::snprintf(startGoal, sizeof startGoal, "<= %.2f", Goals.StartRatio);
   std::printf("\n  over %d runs:\n", Runs);
-  Summary("start-up ratio", start, " %5.2f", "<= 1.10", Median(start) <= 1.10);
+  Summary("start-up ratio", start, " %5.2f", startGoal, Median(start) <= Goals.StartRatio);
   Summary("resident memory, MiB more", memory, " %+5.2f", memoryGoal,
           Median(memory) <= Goals.MemoryMiB);
   Summary("press-to-screen ratio", press, " %5.2f", "<= 1.10", Median(press) <= 1.10);
+  return 0;
+}
+
+// The most memory the process has had resident, in KiB, from /proc.
+long PeakResidentKiB(pid_t Pid) {
+  std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  return 0;
+}
+
+// The program's peak resident memory at QT_SCALE_FACTOR 20 against that at 1 on the same
+// screen, in turns, each start measured once its window is on the screen and has painted. At 20
+// the window cannot fit the screen and the program works at the largest ratio at which it does,
+// about 1.8, so the window has some 3.4 times the device pixels it has at 1; its memory must not
+// follow the screen's ratio, 400 times the pixels.
+int CompareDensities(const std::string& Display, TXClient& Client, const std::string& Program,
+                     int Rounds, int Runs) {
+  const auto peak = [&](const char* Scale) -> std::optional<double> {
+    TEnvironment environment = QtProgramEnvironment();
+    environment.insert(
+        environment.end(),
+        {{"DISPLAY", Display}, {"QT_QPA_PLATFORM", "xcb"}, {"QT_SCALE_FACTOR", Scale}});
+    TProcess process({Program}, environment);
+    const std::optional<Window> window = Client.WaitForWindow(Caption, 60s);
+    if (!window) {
+      std::fprintf(stderr, "%s at %s did not show its window: %s\n", Program.c_str(), Scale,
+                   process.ErrorOutput().c_str());
+      return std::nullopt;
+    }
+    // Painted once the face, never black, shows at its corner; then its icon is set.
+    const TScreenRect client = Client.Geometry(*window);
+    const auto shown = TClock::now();
+    while (Client.Grab({client.X, client.Y, 1, 1}).At(0, 0) == 0 && TClock::now() - shown < 10s)
+      std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(300ms);
+    const double mib = static_cast<double>(PeakResidentKiB(process.Pid())) / 1024;
+    process.Stop();
+    while (Client.WaitForWindow(Caption, 0ms)) std::this_thread::sleep_for(1ms);
+    return mib;
+  };
+  std::vector<double> ratios;
+  std::printf("\n  peak resident memory at QT_SCALE_FACTOR 20 and 1 on 1280 x 1024:\n");
+  for (int run = 0; run < Runs; ++run) {
+    std::vector<double> one, twenty;
+    for (int round = 0; round < Rounds; ++round) {
+      for (const char* scale : round % 2 ? std::vector{"20", "1"} : std::vector{"1", "20"}) {
+        const std::optional<double> mib = peak(scale);
+        if (!mib) return 1;
+        (std::string_view(scale) == "1" ? one : twenty).push_back(*mib);
+      }
+    }
+    std::printf("  run %d: medians of %d rounds:\n", run + 1, Rounds);
+    Line("peak resident, 20 against 1", Median(twenty), Median(one), "MiB");
+    ratios.push_back(Median(twenty) / Median(one));
+  }
+  std::printf("\n  over %d runs:\n", Runs);
+  Summary("peak memory ratio, 20 / 1", ratios, " %5.2f", "<= 3", Median(ratios) <= 3);
   return 0;
 }
 
@@ -204,7 +268,9 @@ int main(int argc, char** argv) {
       return std::make_unique<TProcess>(std::vector<std::string>{Program}, environment);
     };
     std::printf("\nrasterline against a bare Qt window:\n");
-    return Compare(start, client, ours, bare, rounds, presses, runs, {"bare Qt", 2});
+    const int status =
+        Compare(start, client, ours, bare, rounds, presses, runs, {"bare Qt", 2, 1.05});
+    return status ? status : CompareDensities(server.Display(), client, ours.Program, rounds, runs);
   }
 
   // A prefix of the run's own, its server kept up and its services started before anything is
@@ -224,7 +290,7 @@ int main(int argc, char** argv) {
     std::string version = prefix->Run({"--version"}, server.Display());
     version.erase(version.find_last_not_of("\n") + 1);
     std::printf("\nrasterline.exe against a bare Win32 window, both under %s:\n", version.c_str());
-    status = Compare(start, client, ours, bare, rounds, presses, runs, {"bare Win32", 1});
+    status = Compare(start, client, ours, bare, rounds, presses, runs, {"bare Win32", 1, 1.10});
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
   }
