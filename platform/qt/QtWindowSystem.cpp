@@ -98,20 +98,20 @@ std::string DisplayDescription() {
 // Qt's messages span lines; a reason is one.
 std::string OneLine(const QString& Message) { return Message.simplified().toStdString(); }
 
-// Before Qt starts: what it needs and cannot do without, checked here so that running short of
-// it is said as it is, not by the abort or the crash that follows deep inside Qt or GLib. The
-// figures are what Qt's X11 and Wayland platforms use with room to spare: about 8 descriptors
-// (the display's connection, the loop's wake-up pipes, plugins and fonts being read), and about
-// 150 MiB of address space, most of it libraries and the stacks of Qt's threads.
+// Before Qt starts: what it cannot do without, checked here so that a start cut short by it
+// says so, and not by the abort, the crash or the wait for ever that follows deep inside Qt or
+// GLib when a pipe, a thread's stack or an allocation fails. Measured on X11, Qt needs about 8
+// descriptors (the display's connection, the loop's wake-up pipes, plugins and fonts being
+// read) and about 105 MiB of address space, most of it libraries and the stacks of Qt's
+// threads; these leave room for more screens, plugins and larger windows.
 constexpr int DescriptorsNeeded = 16;
 constexpr rlim_t AddressSpaceNeeded = rlim_t{256} << 20;
 
-// A soft limit lower than needed is raised to what is needed, as far as the hard limit lets it.
-rlim_t Limit(int Resource, rlim_t Needed) {
+// A soft limit lower than Needed is raised towards it, as far as the hard limit lets it.
+rlim_t RaisedLimit(int Resource, rlim_t Needed) {
   rlimit limit{};
   if (getrlimit(Resource, &limit) != 0) return RLIM_INFINITY;
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < Needed &&
-      (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > limit.rlim_cur)) {
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < Needed) {
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? Needed : std::min(limit.rlim_max, Needed);
     setrlimit(Resource, &limit);
     getrlimit(Resource, &limit);
@@ -119,24 +119,34 @@ rlim_t Limit(int Resource, rlim_t Needed) {
   return limit.rlim_cur;
 }
 
-int FreeDescriptors(rlim_t Limit, int Enough) {
+// How many more descriptors may be opened, counted up to Enough.
+int FreeDescriptors(int Enough) {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
   int free = 0;
-  for (rlim_t fd = 0; fd < Limit && free < Enough; ++fd)
+  for (rlim_t fd = 0; fd < limit.rlim_cur && free < Enough; ++fd)
     if (fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF) ++free;
   return free;
 }
 
 void CheckResources() {
-  const rlim_t descriptors = Limit(RLIMIT_NOFILE, DescriptorsNeeded + 8);
-  if (const int free = FreeDescriptors(descriptors, DescriptorsNeeded); free < DescriptorsNeeded)
-    Fail("too few file descriptors: " + std::to_string(free) + " can still be opened (ulimit -n " +
-         std::to_string(descriptors) + "), and the window system needs " +
-         std::to_string(DescriptorsNeeded));
-  for (const auto& [resource, name] : {std::pair{RLIMIT_AS, "-v"}, std::pair{RLIMIT_DATA, "-d"}})
-    if (const rlim_t limit = Limit(resource, AddressSpaceNeeded); limit < AddressSpaceNeeded)
-      Fail("out of memory: the process may have " + std::to_string(limit >> 20) + " MiB (ulimit " +
-           name + " " + std::to_string(limit >> 10) + "), and the window system needs " +
-           std::to_string(AddressSpaceNeeded >> 20));
+  if (const int free = FreeDescriptors(DescriptorsNeeded); free < DescriptorsNeeded) {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlim_t raised =
+        RaisedLimit(RLIMIT_NOFILE, limit.rlim_cur + rlim_t(DescriptorsNeeded - free));
+    if (const int now = FreeDescriptors(DescriptorsNeeded); now < DescriptorsNeeded)
+      throw EWindowSystemError("too few file descriptors: " + std::to_string(now) +
+                               " more can be opened (ulimit -n " + std::to_string(raised) +
+                               "), and the window system needs " +
+                               std::to_string(DescriptorsNeeded));
+  }
+  for (const auto& [resource, option] : {std::pair{RLIMIT_AS, "-v"}, std::pair{RLIMIT_DATA, "-d"}})
+    if (const rlim_t limit = RaisedLimit(resource, AddressSpaceNeeded); limit < AddressSpaceNeeded)
+      throw EWindowSystemError("out of memory: the process may have " +
+                               std::to_string(limit >> 20) + " MiB (ulimit " + option + " " +
+                               std::to_string(limit >> 10) + "), and the window system needs " +
+                               std::to_string(AddressSpaceNeeded >> 20) + " MiB");
 }
 
 // Whether the platform's connection to the display is broken. On X11 the connection itself says
