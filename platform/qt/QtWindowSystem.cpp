@@ -154,6 +154,7 @@ void CheckResources() {
 // it. Qt 6.4's Wayland client gives no handle on its connection, and ends the process with
 // _exit(1) at once after these words, which are then the only sign of it.
 bool DisplayLost(const QString& Message) {
+  if (!qGuiApp) return false;
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("xcb")) {
     using THasError = int (*)(xcb_connection_t*);
