@@ -102,10 +102,12 @@ std::string OneLine(const QString& Message) { return Message.simplified().toStdS
 // says so, and not by the abort, the crash or the wait for ever that follows deep inside Qt or
 // GLib when a pipe, a thread's stack or an allocation fails. Measured on X11, Qt needs about 8
 // descriptors (the display's connection, the loop's wake-up pipes, plugins and fonts being
-// read) and about 105 MiB of address space, most of it libraries and the stacks of Qt's
-// threads; these leave room for more screens, plugins and larger windows.
+// read) and about 105 MiB of address space: some 85 MiB, most of it libraries, and the stacks
+// of the two threads it starts, each as large as ulimit -s says. The figures leave room for
+// more screens, plugins, threads and larger windows.
 constexpr int DescriptorsNeeded = 16;
-constexpr rlim_t AddressSpaceNeeded = rlim_t{256} << 20;
+constexpr rlim_t AddressSpaceBeyondStacks = rlim_t{224} << 20;
+constexpr rlim_t ThreadStacks = 4;
 
 // A soft limit lower than Needed is raised towards it, as far as the hard limit lets it.
 rlim_t RaisedLimit(int Resource, rlim_t Needed) {
@@ -141,12 +143,18 @@ void CheckResources() {
                                "), and the window system needs " +
                                std::to_string(DescriptorsNeeded));
   }
+  // A thread's stack is as large as the limit on the main one, or 8 MiB where there is none.
+  rlimit stack{};
+  getrlimit(RLIMIT_STACK, &stack);
+  const rlim_t stackSize = stack.rlim_cur == RLIM_INFINITY ? rlim_t{8} << 20 : stack.rlim_cur;
+  const rlim_t needed = AddressSpaceBeyondStacks + ThreadStacks * stackSize;
   for (const auto& [resource, option] : {std::pair{RLIMIT_AS, "-v"}, std::pair{RLIMIT_DATA, "-d"}})
-    if (const rlim_t limit = RaisedLimit(resource, AddressSpaceNeeded); limit < AddressSpaceNeeded)
+    if (const rlim_t limit = RaisedLimit(resource, needed); limit < needed)
       throw EWindowSystemError("out of memory: the process may have " +
                                std::to_string(limit >> 20) + " MiB (ulimit " + option + " " +
                                std::to_string(limit >> 10) + "), and the window system needs " +
-                               std::to_string(AddressSpaceNeeded >> 20) + " MiB");
+                               std::to_string(needed >> 20) + " MiB with threads' stacks of " +
+                               std::to_string(stackSize >> 20) + " MiB (ulimit -s)");
 }
 
 // Whether the platform's connection to the display is broken. On X11 the connection itself says

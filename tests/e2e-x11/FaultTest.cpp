@@ -64,6 +64,11 @@ TEST(Start, WithoutWhatItNeedsTheProgramSaysWhyInOneLineAndFails) {
   if (!SanitizedBuild) {
     for (const char* limit : {"--as=100000000", "--as=200000000"})
       faults.push_back({"a limit on the address space", {limit}, {}, {"out of memory"}});
+    // Room for the program, but not for the stacks of Qt's threads at this size.
+    faults.push_back({"a limit on the address space and large stacks",
+                      {"--as=600000000", "--stack=268435456"},
+                      {},
+                      {"out of memory", "ulimit -s"}});
   }
   for (const TStartFault& fault : faults) {
     SCOPED_TRACE(fault.Name);
