@@ -47,6 +47,7 @@ void TWin32FormWindow::Create() {
                   static_cast<int>(outer.Height()), nullptr, nullptr, FClass.Instance, this);
   if (!FWindow) throw EWindowSystemError("cannot open a window: CreateWindowEx failed");
   FDpi = WindowDpi(FWindow);
+  FReported.reset();
   ReportScreen();
   ApplyBounds();
   ReportWindow();
@@ -204,6 +205,9 @@ void TWin32FormWindow::ReportWindow() {
   bounds.State = IsIconic(FWindow)   ? TWindowState::Minimized
                  : IsZoomed(FWindow) ? TWindowState::Maximized
                                      : TWindowState::Normal;
+  // Several messages may tell one change, as while the window is first shown.
+  if (FReported == bounds) return;
+  FReported = bounds;
   FForm.WindowChanged(bounds);
 }
 

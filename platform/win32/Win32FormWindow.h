@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/WindowSystem.h"
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32Translate.h"
@@ -45,6 +47,8 @@ class TWin32FormWindow final : public TFormPeer {
   // The resolution of the screen the window is on, as the system last told it: when it made the
   // window, then with each move to a screen of another resolution.
   UINT FDpi = USER_DEFAULT_SCREEN_DPI;
+  // What the form last heard of the window's bounds.
+  std::optional<TWindowBounds> FReported;
   // While the window moves to a screen of another resolution its new size is told after the
   // screen, once it is there.
   bool FMovingScreens = false;
