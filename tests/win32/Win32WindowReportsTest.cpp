@@ -5,6 +5,7 @@
 // Needs Wine on a display, as the window's other tests do.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,20 +243,37 @@ TEST_F(Win32WindowReports, AChangeOfScreenWithoutAUsableRectangleMovesNothing) {
 }
 
 // The system tells a window of a new work area, of other settings and of a new display mode:
-// each reaches the form as a report of the screen, with the work area the system has then.
+// each reaches the form as a report of the screen, with the work area its monitor has then.
+// Wine 8 keeps a work area set with SPI_SETWORKAREA for SPI_GETWORKAREA alone, its monitors
+// keeping the screen's, and tells no window of it even when asked to (SPIF_SENDCHANGE): the
+// message is sent here as Windows sends it, and under Wine the report changes nothing.
 TEST_F(Win32WindowReports, ChangesOfTheSettingsAndTheDisplayTellTheScreen) {
+  RECT whole = {};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &whole, 0));
+  RECT smaller = {whole.left, whole.top + 40, whole.right - 100, whole.bottom - 30};
   struct Step {
     const char* Name;
-    UINT Message;
-    WPARAM WParam;
-    LPARAM LParam;
+    std::function<void()> Change;
   };
-  for (const Step& step :
-       {Step{"the work area", WM_SETTINGCHANGE, SPI_SETWORKAREA, 0},
-        Step{"the frame's metrics", WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0},
-        Step{"the display", WM_DISPLAYCHANGE, 32, MAKELPARAM(2048, 1536)}}) {
+  for (const Step& step : {
+           Step{"a new work area",
+                [&] {
+                  SystemParametersInfoW(SPI_SETWORKAREA, 0, &smaller, SPIF_SENDCHANGE);
+                  SendMessageW(Window, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+                }},
+           Step{"the work area back",
+                [&] {
+                  SystemParametersInfoW(SPI_SETWORKAREA, 0, &whole, SPIF_SENDCHANGE);
+                  SendMessageW(Window, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+                }},
+           Step{"the frame's metrics",
+                [&] { SendMessageW(Window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0); }},
+           Step{"the display",
+                [&] { SendMessageW(Window, WM_DISPLAYCHANGE, 32, MAKELPARAM(2048, 1536)); }},
+       }) {
     const std::size_t mark = Form.Reports.size();
-    SendMessageW(Window, step.Message, step.WParam, step.LParam);
+    step.Change();
+    DispatchWaiting();
     const std::vector<TReport> screens = Form.Since(mark, TReport::Screen);
     ASSERT_EQ(screens.size(), 1u) << step.Name;
     MONITORINFO monitor = {};
