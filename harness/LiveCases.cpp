@@ -11,7 +11,9 @@
 #include "harness/Constants.h"
 #include "harness/GridPicture.h"
 #include "harness/Picture.h"
+#include "harness/PressModel.h"
 #include "harness/Process.h"
+#include "harness/WaitUntil.h"
 
 namespace {
 
@@ -56,27 +58,33 @@ void ExpectMaximizeAndRestoreHold(TSession& Session) {
 void ExpectResizesHold(TSession& Session) {
   TDriver& driver = Session.Driver();
   const int side = ImageSide(Session.Ratio()), origin = ImageDeviceOrigin(Session.Ratio());
+  const TScreenRect start = driver.ClientArea();
+  TPressModel model;
   // Larger than the design, with room for the face around the image.
   ASSERT_TRUE(driver.ResizeClient(origin + side + 200, origin + side + 120));
   ExpectImageOnTheFace(Session, {}, "larger");
-  Session.Click(495, 5, Left);
-  Session.Click(495, 5, Left);
-  ASSERT_TRUE(ShowsPicture(Session, TCellSet{{49, 49}}, 10s));
+  for (int press = 0; press < 2; ++press) {
+    Session.Click(495, 5, Left);
+    model.Press(495, 5);
+  }
+  ASSERT_TRUE(ShowsPicture(Session, model.Marked(), 10s));
   // Smaller than the image: cut off, and what shows still takes presses.
   ASSERT_TRUE(driver.ResizeClient(origin + side / 2, origin + side / 3));
   const TScreenRect client = driver.ClientArea();
   EXPECT_LT(client.Width, origin + side);
   Session.Click(5, 5, Left);
   Session.Click(95, 105, Right);
-  const TCellSet cells{{49, 49}, {0, 49}, {9, 39}, {1, 48}, {2, 47}, {3, 46},
-                       {4, 45},  {5, 44}, {6, 43}, {7, 42}, {8, 41}, {9, 40}};
-  // Only the part the client area shows can be compared; the presses' marks lie inside it.
-  const std::vector<std::uint32_t> picture = GridPicture(cells);
-  EXPECT_EQ(Session.WrongClientPixels(picture), 0);
-  // Back to the design: the whole image again.
-  ASSERT_TRUE(driver.ResizeClient(DeviceEdge(DesignedFrame.Width, Session.Ratio()),
-                                  DeviceEdge(DesignedFrame.Height, Session.Ratio())));
-  ExpectImageOnTheFace(Session, cells, "the design's size");
+  model.Press(5, 5);
+  model.Press(95, 105);
+  // Only the part the client area shows can be compared; the presses' marks lie inside it, once
+  // the program has handled them.
+  const std::vector<std::uint32_t> cut = GridPicture(model.Marked());
+  EXPECT_TRUE(WaitUntil([&] { return Session.WrongClientPixels(cut) == 0; }, 10s))
+      << Session.WrongClientPixels(cut) << " pixels of the client area cut short are not the grid "
+      << "on the face; it is in " << SaveTestShot(driver.Grab(client), "cut");
+  // Back to the size it started at: the whole image again.
+  ASSERT_TRUE(driver.ResizeClient(start.Width, start.Height));
+  ExpectImageOnTheFace(Session, model.Marked(), "the size it started at");
 }
 
 void ExpectMoveToRatioHolds(TSession& Session, double Ratio) {
