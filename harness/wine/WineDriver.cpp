@@ -107,6 +107,7 @@ std::optional<TWineDriver::TToolWindow> TWineDriver::Look(const std::vector<std:
   read("work", window.WorkArea);
   point("maximize", window.Maximize);
   point("corner", window.Corner);
+  point("caption", window.Caption);
   if (!line) {
     FToolErrors += FOptions.WindowToolExe + " printed no window: " + output + "\n";
     return std::nullopt;
@@ -151,30 +152,42 @@ bool TWineDriver::Restore() {
   return WaitForWindow([](const TToolWindow& Now) { return Now.State == 'N'; });
 }
 
-bool TWineDriver::ResizeClient(int Width, int Height) {
-  const std::optional<TToolWindow> window = Look();
-  if (!window || window->Corner.X < 0 || window->State != 'N') return false;
-  const TScreenPoint from = window->Corner;
-  const TScreenPoint to{from.X + Width - window->Client.Width,
-                        from.Y + Height - window->Client.Height};
-  FClient->MoveTo(from.X, from.Y);
+void TWineDriver::DragFrom(TScreenPoint From, TScreenPoint To) {
+  FClient->MoveTo(From.X, From.Y);
   FClient->Sync();
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   FClient->Button(1, true);
   FClient->Sync();
-  // The system's sizing loop follows the pointer from where it took it, in a few steps.
+  // The system's loop of moving and sizing follows the pointer from where it took it.
   constexpr int Steps = 6;
   for (int step = 1; step <= Steps; ++step) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    FClient->MoveTo(from.X + (to.X - from.X) * step / Steps,
-                    from.Y + (to.Y - from.Y) * step / Steps);
+    FClient->MoveTo(From.X + (To.X - From.X) * step / Steps,
+                    From.Y + (To.Y - From.Y) * step / Steps);
     FClient->Sync();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   FClient->Button(1, false);
   FClient->Sync();
+}
+
+bool TWineDriver::ResizeClient(int Width, int Height) {
+  const std::optional<TToolWindow> window = Look();
+  if (!window || window->Corner.X < 0 || window->State != 'N') return false;
+  const TScreenPoint from = window->Corner;
+  DragFrom(from, {from.X + Width - window->Client.Width, from.Y + Height - window->Client.Height});
   return WaitForWindow([&](const TToolWindow& Now) {
     return Now.Client.Width == Width && Now.Client.Height == Height;
+  });
+}
+
+bool TWineDriver::DragCaption(int Right, int Down) {
+  const std::optional<TToolWindow> window = Look();
+  if (!window || window->Caption.X < 0 || window->State != 'N') return false;
+  const TScreenRect from = window->Bounds;
+  DragFrom(window->Caption, {window->Caption.X + Right, window->Caption.Y + Down});
+  return WaitForWindow([&](const TToolWindow& Now) {
+    return Now.Bounds == TScreenRect{from.X + Right, from.Y + Down, from.Width, from.Height};
   });
 }
 

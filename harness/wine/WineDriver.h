@@ -54,6 +54,9 @@ class TWineDriver final : public TXTestDriver {
   // the window's top-left corner where it is, its size scaled by the new resolution over the
   // old, rounded as MulDiv rounds.
   bool MoveToRatio(double Ratio) override;
+  // The caption dragged with the left button by this many device pixels, as a person moves a
+  // window.
+  bool DragCaption(int Right, int Down);
   // The X server killed under the program, and its Wine server's and the harness's own
   // connections with it.
   bool LoseDisplay() override;
@@ -77,13 +80,15 @@ class TWineDriver final : public TXTestDriver {
   struct TToolWindow {
     TScreenRect Bounds, Client, WorkArea;
     char State = 'N';
-    TScreenPoint Maximize, Corner;
+    TScreenPoint Maximize, Corner, Caption;
   };
   std::optional<TToolWindow> Look(const std::vector<std::string>& Command = {"window"});
   // Waits until the window tool sees the window as Done says.
   bool WaitForWindow(const std::function<bool(const TToolWindow&)>& Done);
-  // Presses and releases the left button on a point, as a person does.
+  // Presses and releases the left button on a point, as a person does; or presses it there,
+  // moves the pointer to another in a few steps, and releases it.
   void ClickAt(TScreenPoint At);
+  void DragFrom(TScreenPoint From, TScreenPoint To);
 
   std::string FExe, FTemplate, FClientAreaExe;
   TOptions FOptions;

@@ -3,8 +3,8 @@
 //   window_tool window
 //       prints where the window is: its rectangle, its client area's place and size, its state
 //       (normal, zoomed or iconic), the work area of its monitor, and the points of the caption's
-//       maximize (or restore) button and of the frame's bottom-right corner, as the window's own
-//       hit test finds them;
+//       maximize (or restore) button, of the frame's bottom-right corner and of the caption
+//       itself, as the window's own hit test finds them;
 //   window_tool dpi DPI LEFT TOP RIGHT BOTTOM
 //       sends the window WM_DPICHANGED, as the system does when the window is dragged onto a
 //       monitor of DPI, with the rectangle it suggests there, and then prints the window as
@@ -62,16 +62,17 @@ int PrintWindow(HWND Window) {
   const RECT& work = monitor.rcWork;
   const char state = IsIconic(Window) ? 'I' : IsZoomed(Window) ? 'Z' : 'N';
   // The caption lies above the client area; the corner at the frame's bottom right.
-  POINT maximize{-1, -1}, corner{-1, -1};
+  POINT maximize{-1, -1}, corner{-1, -1}, caption{-1, -1};
   FindPart(Window, {bounds.left, bounds.top, bounds.right, origin.y}, HTMAXBUTTON, maximize);
+  FindPart(Window, {bounds.left, bounds.top, bounds.right, origin.y}, HTCAPTION, caption);
   FindPart(Window, {bounds.right - 12, bounds.bottom - 12, bounds.right, bounds.bottom},
            HTBOTTOMRIGHT, corner);
   std::printf(
       "window %ld %ld %ld %ld client %ld %ld %ld %ld state %c work %ld %ld %ld %ld maximize %ld "
-      "%ld corner %ld %ld\n",
+      "%ld corner %ld %ld caption %ld %ld\n",
       bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, origin.x,
       origin.y, client.right, client.bottom, state, work.left, work.top, work.right - work.left,
-      work.bottom - work.top, maximize.x, maximize.y, corner.x, corner.y);
+      work.bottom - work.top, maximize.x, maximize.y, corner.x, corner.y, caption.x, caption.y);
   std::fflush(stdout);
   return 0;
 }

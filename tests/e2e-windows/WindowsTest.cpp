@@ -17,6 +17,7 @@
 
 #include "harness/Cases.h"
 #include "harness/Constants.h"
+#include "harness/GridPicture.h"
 #include "harness/Process.h"
 #include "harness/Suite.h"
 #include "harness/wine/WineDriver.h"
@@ -137,6 +138,24 @@ INSTANTIATE_TEST_SUITE_P(
         // 125 % on a 1024 x 600 netbook: 699 pixels tall.
         TWorkAreaCase{"Dpi120On1024x600", 120, 1024, 600, std::nullopt}),
     [](const testing::TestParamInfo<TWorkAreaCase>& p) { return std::string(p.param.Name); });
+
+// The caption dragged, as a person moves the window: it stays where it was let go, the image at
+// (16, 16) of its client area, and a press lands on the cell under it.
+TEST(WineLive, ADragOfTheCaptionMovesTheWindowAndPressesLand) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto wine = Wine();
+  TSession& session = wine.Session();
+  session.Click(25, 495, Left);
+  ASSERT_TRUE(ShowsPicture(session, TCellSet{{2, 0}}, 10s));
+  ASSERT_TRUE(wine.Driver().DragCaption(-150, 90));
+  ASSERT_TRUE(session.Follow(GridPicture({{2, 0}}))) << session.Log();
+  const TScreenRect client = wine.Driver().ClientArea(), image = session.ImageArea();
+  EXPECT_EQ(image.X - client.X, 16);
+  EXPECT_EQ(image.Y - client.Y, 16);
+  EXPECT_EQ(session.WrongClientPixels(GridPicture({{2, 0}})), 0);
+  session.Click(75, 475, Right);
+  EXPECT_TRUE(ShowsPicture(session, TypicalLine, 10s));
+}
 
 // The X server goes away under the running program. Wine's X11 driver leaves a lost connection
 // to Xlib's own handler, which prints its line and ends the process with exit(1) from inside the
