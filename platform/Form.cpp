@@ -220,9 +220,6 @@ TRect TForm::ControlsArea() const {
 
 void TForm::Request(const TWindowPlacement& Placement) {
   if (!FPeer) return;
-  // Asked twice rather than kept in a local: GCC 12 takes a local copied into the optional for
-  // a dangling pointer.
-  if (FRequested == Placement) return;
   FRequested = Placement;
   FPeer->ApplyBounds();
 }
