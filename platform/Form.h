@@ -212,7 +212,7 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   TWindowPlacement Designed() const;
   // The ratio worked at, the client area and the picture follow what the window reported.
   void Layout();
-  // Asks the window to go to Placement, unless it was asked to go there last.
+  // Asks the window to go to Placement.
   void Request(const TWindowPlacement& Placement);
   void AfterRatioChange(std::int32_t ClientWidth, std::int32_t ClientHeight, bool Resize);
   void InvalidateDevice(const TRect& Area);
