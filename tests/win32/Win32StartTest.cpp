@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cwchar>
 #include <exception>
 #include <new>
 #include <string>
@@ -62,10 +63,12 @@ void operator delete[](void* Memory, std::size_t) noexcept { operator delete[](M
 
 namespace {
 
+// Called by the system, it allocates nothing: an exception from it could not pass the system's
+// frames on every system.
 BOOL CALLBACK TakeFormWindow(HWND Window, LPARAM Found) {
   wchar_t name[32] = {};
   GetClassNameW(Window, name, 32);
-  if (std::wstring(name) != L"rasterline.Form") return TRUE;
+  if (std::wcscmp(name, L"rasterline.Form") != 0) return TRUE;
   *reinterpret_cast<HWND*>(Found) = Window;
   return FALSE;
 }
