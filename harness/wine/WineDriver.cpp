@@ -117,6 +117,11 @@ std::optional<TWineDriver::TToolWindow> TWineDriver::Look(const std::vector<std:
 }
 
 bool TWineDriver::WaitForWindow(const std::function<bool(const TToolWindow&)>& Done) {
+  // The X window moves or changes size with the window: that is cheap to watch for, and the tool
+  // is asked once it did.
+  if (FLive)
+    WaitUntil([&] { return FClient->Geometry(FWindow) != FLive->Bounds; },
+              std::chrono::seconds(10));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     const std::optional<TToolWindow> window = Look();

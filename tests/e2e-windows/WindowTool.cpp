@@ -22,28 +22,29 @@ namespace {
 
 HWND FindProgram() { return FindWindowW(L"rasterline.Form", nullptr); }
 
-// The screen point whose hit test answers Part, searched for along the rows of Area: the middle
-// of the first run of such points.
-bool FindPart(HWND Window, const RECT& Area, LRESULT Part, POINT& Found) {
-  for (LONG y = Area.top; y < Area.bottom; ++y) {
-    LONG first = -1, last = -1;
-    for (LONG x = Area.left; x < Area.right; ++x) {
-      const LRESULT hit = SendMessageW(Window, WM_NCHITTEST, 0, MAKELPARAM(x, y));
-      if (hit == Part) {
-        if (first < 0) first = x;
-        last = x;
-      } else if (first >= 0) {
-        break;
-      }
-    }
-    if (first >= 0) {
-      Found = {(first + last) / 2, y};
-      // The middle of the part down, too, once its first row is found.
-      LONG bottom = y;
-      while (bottom + 1 < Area.bottom &&
-             SendMessageW(Window, WM_NCHITTEST, 0, MAKELPARAM(Found.x, bottom + 1)) == Part)
-        ++bottom;
-      Found.y = (y + bottom) / 2;
+LRESULT HitTest(HWND Window, LONG X, LONG Y) {
+  return SendMessageW(Window, WM_NCHITTEST, 0, MAKELPARAM(X, Y));
+}
+
+// The screen point whose hit test answers Part, looked for in Area from its middle row outward,
+// each row from its right end where FromRight, else from its left: the middle of the part. Each
+// look is a message to the program, so the search starts where the part is likely to be.
+bool FindPart(HWND Window, const RECT& Area, LRESULT Part, bool FromRight, POINT& Found) {
+  const LONG middle = (Area.top + Area.bottom) / 2, rows = Area.bottom - Area.top;
+  for (LONG i = 0; i < rows; ++i) {
+    const LONG y = middle + (i % 2 ? -(i + 1) / 2 : i / 2);
+    if (y < Area.top || y >= Area.bottom) continue;
+    for (LONG step = 0; step < Area.right - Area.left; ++step) {
+      const LONG x = FromRight ? Area.right - 1 - step : Area.left + step;
+      if (HitTest(Window, x, y) != Part) continue;
+      // The part's extent along the row and down the column through its middle.
+      LONG left = x, right = x, top = y, bottom = y;
+      while (left > Area.left && HitTest(Window, left - 1, y) == Part) --left;
+      while (right + 1 < Area.right && HitTest(Window, right + 1, y) == Part) ++right;
+      const LONG column = (left + right) / 2;
+      while (top > Area.top && HitTest(Window, column, top - 1) == Part) --top;
+      while (bottom + 1 < Area.bottom && HitTest(Window, column, bottom + 1) == Part) ++bottom;
+      Found = {column, (top + bottom) / 2};
       return true;
     }
   }
@@ -63,10 +64,11 @@ int PrintWindow(HWND Window) {
   const char state = IsIconic(Window) ? 'I' : IsZoomed(Window) ? 'Z' : 'N';
   // The caption lies above the client area; the corner at the frame's bottom right.
   POINT maximize{-1, -1}, corner{-1, -1}, caption{-1, -1};
-  FindPart(Window, {bounds.left, bounds.top, bounds.right, origin.y}, HTMAXBUTTON, maximize);
-  FindPart(Window, {bounds.left, bounds.top, bounds.right, origin.y}, HTCAPTION, caption);
+  const RECT captionRow = {bounds.left, bounds.top, bounds.right, origin.y};
+  FindPart(Window, captionRow, HTMAXBUTTON, true, maximize);
+  FindPart(Window, captionRow, HTCAPTION, false, caption);
   FindPart(Window, {bounds.right - 12, bounds.bottom - 12, bounds.right, bounds.bottom},
-           HTBOTTOMRIGHT, corner);
+           HTBOTTOMRIGHT, true, corner);
   std::printf(
       "window %ld %ld %ld %ld client %ld %ld %ld %ld state %c work %ld %ld %ld %ld maximize %ld "
       "%ld corner %ld %ld caption %ld %ld\n",
