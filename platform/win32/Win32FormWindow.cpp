@@ -185,9 +185,14 @@ void TWin32FormWindow::ReportScreen() {
   POINT origin = {0, 0};
   if (GetWindowRect(FWindow, &window) && GetClientRect(FWindow, &client) &&
       ClientToScreen(FWindow, &origin)) {
-    const LONG left = origin.x - window.left, top = origin.y - window.top;
-    screen.Frame = {left, top, window.right - window.left - client.right - left,
-                    window.bottom - window.top - client.bottom - top};
+    // Worked out wide: the system's rectangles may lie anywhere in the integers' range.
+    const auto margin = [](std::int64_t Outer, std::int64_t Inner) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(Outer - Inner, 0, INT32_MAX));
+    };
+    const std::int64_t clientRight = std::int64_t{origin.x} + client.right;
+    const std::int64_t clientBottom = std::int64_t{origin.y} + client.bottom;
+    screen.Frame = {margin(origin.x, window.left), margin(origin.y, window.top),
+                    margin(window.right, clientRight), margin(window.bottom, clientBottom)};
   }
   FForm.ScreenChanged(screen);
 }
