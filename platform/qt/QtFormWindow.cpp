@@ -160,12 +160,27 @@ void TQtFormWindow::ReportWindow() {
 
 bool TQtFormWindow::event(QEvent* Event) {
   const QEvent::Type type = Event->type();
-  if (type == QEvent::ScreenChangeInternal || type == QEvent::Move || type == QEvent::Resize ||
-      type == QEvent::Show)
-    ReportScreen();
-  if (type == QEvent::ScreenChangeInternal || type == QEvent::Move || type == QEvent::Resize ||
-      type == QEvent::WindowStateChange)
-    ReportWindow();
+  // Qt tells of another screen before it gives the window its geometry in that screen's logical
+  // pixels: where the ratio changed, a Resize and a Move of the same native window follow. The
+  // screen, and then the window, are told once Qt is done with the change, so that the form
+  // hears of the new ratio first and then of the window in the new ratio's units, and a size it
+  // asks for is not taken for the one the window already has.
+  if (type == QEvent::ScreenChangeInternal && !FScreenPending) {
+    FScreenPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          FScreenPending = false;
+          ReportScreen();
+          ReportWindow();
+        },
+        Qt::QueuedConnection);
+  }
+  if (!FScreenPending) {
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) ReportScreen();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)
+      ReportWindow();
+  }
   if (type == QEvent::Close) FForm.WindowClosed();
   if (type == QEvent::ApplicationPaletteChange) FForm.SystemColorsChanged();
   // A hidden window gets no more pointer events, the release of a held button among them.
