@@ -160,26 +160,28 @@ void TQtFormWindow::ReportWindow() {
 
 bool TQtFormWindow::event(QEvent* Event) {
   const QEvent::Type type = Event->type();
-  // Qt tells of another screen before it gives the window its geometry in that screen's logical
-  // pixels: where the ratio changed, a Resize and a Move of the same native window follow. The
-  // screen, and then the window, are told once Qt is done with the change, so that the form
-  // hears of the new ratio first and then of the window in the new ratio's units, and a size it
-  // asks for is not taken for the one the window already has.
-  if (type == QEvent::ScreenChangeInternal && !FScreenPending) {
-    FScreenPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          FScreenPending = false;
-          ReportScreen();
-          ReportWindow();
-        },
-        Qt::QueuedConnection);
-  }
-  if (!FScreenPending) {
-    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) ReportScreen();
-    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)
-      ReportWindow();
+  // Qt tells of a move before it tells of the other screen the move took the window to, and of
+  // that screen before it gives the window its geometry in the screen's logical pixels (where the
+  // ratio changed, a Resize and a Move of the same native window follow). Moves and changes of
+  // screen are therefore told once Qt is done with the event that made them, the screen first and
+  // then the window in its units, so that a size the form asks for at a new ratio is not taken
+  // for the one the window already has. A resize is told at once, before the window paints at
+  // its new size.
+  if (type == QEvent::Move || type == QEvent::ScreenChangeInternal) {
+    if (!FReportPending) {
+      FReportPending = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            FReportPending = false;
+            ReportScreen();
+            ReportWindow();
+          },
+          Qt::QueuedConnection);
+    }
+  } else if (!FReportPending) {
+    if (type == QEvent::Resize || type == QEvent::Show) ReportScreen();
+    if (type == QEvent::Resize || type == QEvent::WindowStateChange) ReportWindow();
   }
   if (type == QEvent::Close) FForm.WindowClosed();
   if (type == QEvent::ApplicationPaletteChange) FForm.SystemColorsChanged();
