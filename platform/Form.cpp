@@ -122,9 +122,11 @@ TWindowPlacement TForm::Placement() const { return FRequested ? *FRequested : De
 
 namespace {
 
-// What a window system reports is held to lengths and places a screen can have; what is not a
-// number counts as nothing.
-constexpr double MaxLength = 1 << 20;
+// What a window system reports is held to lengths and places a screen can have, a client area
+// to 8192 device pixels a side, more than any screen shows; what is not a number counts as
+// nothing.
+constexpr std::int32_t MaxDevice = 1 << 13;
+constexpr double MaxLength = MaxDevice;
 
 double Length(double Value) { return std::isnan(Value) ? 0 : std::clamp(Value, 0.0, MaxLength); }
 
@@ -169,7 +171,7 @@ TWindowBounds Checked(const TWindowBounds& Bounds) {
 // one that fits the length, else the length scaled and rounded up, as a window system gives a
 // window at least the area it asked for.
 std::int32_t DeviceLength(double Length, double UnitRatio, std::int32_t Told) {
-  const double scaled = Length * UnitRatio;
+  const double scaled = std::min(Length * UnitRatio, double{MaxDevice});
   if (Told > 0 && std::abs(scaled - Told) < 2) return Told;
   return static_cast<std::int32_t>(std::max(0.0, std::ceil(scaled - 1e-6)));
 }

@@ -476,7 +476,7 @@ TEST_F(FormLifeTest, ReportsOutOfRangeAreHeldToWhatAScreenCanBe) {
     Form->WindowChanged({TPoint{INT32_MIN, INT32_MAX}, length, length, INT32_MAX, -5,
                          static_cast<TWindowState>(200)});
     EXPECT_GE(Form->ClientWidth(), 0);
-    EXPECT_LE(Form->DeviceClient().Right, 1 << 20);
+    EXPECT_LE(Form->DeviceClient().Right, 8192);
     EXPECT_LE(static_cast<std::int64_t>(Form->Picture().Width) * Form->Picture().Height,
               std::int64_t{32000} * 32000);
   }
