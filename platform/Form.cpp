@@ -345,7 +345,10 @@ void TForm::ScreenChanged(const TScreenFacts& Screen) {
     // asked for is checked: until then the form knows the place in the old screen's units.
     FRatioChanged = true;
     if (FFeatures.FollowsRatio) return;
+    // Where a unit is a logical pixel at the ratio worked at, the logical size itself, which
+    // comes back unchanged when the window returns; else the device pixels it covers.
     const auto units = [&](std::int32_t Logical) {
+      if (UnitRatio() == FGeometry.Ratio()) return Logical;
       return static_cast<std::int32_t>(std::ceil(FGeometry.Edge(Logical) / UnitRatio() - 1e-6));
     };
     FKeptSize = TPoint{units(keptWidth), units(keptHeight)};
