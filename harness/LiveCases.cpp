@@ -6,6 +6,7 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "harness/Cases.h"
 #include "harness/Constants.h"
@@ -58,14 +59,13 @@ void ExpectMaximizeAndRestoreHold(TSession& Session) {
 void ExpectResizesHold(TSession& Session) {
   TDriver& driver = Session.Driver();
   const int side = ImageSide(Session.Ratio()), origin = ImageDeviceOrigin(Session.Ratio());
-  const TScreenRect start = driver.ClientArea();
-  TPressModel model;
   // Larger than the design, with room for the face around the image.
   ASSERT_TRUE(driver.ResizeClient(origin + side + 200, origin + side + 120));
   ExpectImageOnTheFace(Session, {}, "larger");
-  for (int press = 0; press < 2; ++press) {
-    Session.Click(495, 5, Left);
-    model.Press(495, 5);
+  TPressModel model;
+  for (const auto& [x, y] : {std::pair{495, 5}, std::pair{495, 5}}) {
+    Session.Click(x, y, Left);
+    model.Press(x, y);
   }
   ASSERT_TRUE(ShowsPicture(Session, model.Marked(), 10s));
   // Smaller than the image: cut off, and what shows still takes presses.
@@ -76,15 +76,15 @@ void ExpectResizesHold(TSession& Session) {
   Session.Click(95, 105, Right);
   model.Press(5, 5);
   model.Press(95, 105);
-  // Only the part the client area shows can be compared; the presses' marks lie inside it, once
-  // the program has handled them.
-  const std::vector<std::uint32_t> cut = GridPicture(model.Marked());
-  EXPECT_TRUE(WaitUntil([&] { return Session.WrongClientPixels(cut) == 0; }, 10s))
-      << Session.WrongClientPixels(cut) << " pixels of the client area cut short are not the grid "
-      << "on the face; it is in " << SaveTestShot(driver.Grab(client), "cut");
-  // Back to the size it started at: the whole image again.
-  ASSERT_TRUE(driver.ResizeClient(start.Width, start.Height));
-  ExpectImageOnTheFace(Session, model.Marked(), "the size it started at");
+  const TCellSet cells = model.Marked();
+  // Only the part the client area shows can be compared; the presses' marks lie inside it.
+  const std::vector<std::uint32_t> picture = GridPicture(cells);
+  EXPECT_TRUE(WaitUntil([&] { return Session.WrongClientPixels(picture) == 0; }, 10s))
+      << Session.WrongClientPixels(picture) << " pixels of the client area are wrong";
+  // Back to the design: the whole image again.
+  ASSERT_TRUE(driver.ResizeClient(DeviceEdge(DesignedFrame.Width, Session.Ratio()),
+                                  DeviceEdge(DesignedFrame.Height, Session.Ratio())));
+  ExpectImageOnTheFace(Session, cells, "the design's size");
 }
 
 void ExpectMoveToRatioHolds(TSession& Session, double Ratio) {

@@ -340,15 +340,18 @@ void TForm::ScreenChanged(const TScreenFacts& Screen) {
     if (!normal) return;
     if (frameTold && FFeatures.Places) return Request(Designed());
     if (FShowing || !FRequested || !newRatio || !FFeatures.Sizes) return;
-    if (FFeatures.FollowsRatio) {
-      // The window system sizes the window for its new ratio, and says so next.
-      FRatioChanged = true;
-      return;
-    }
+    // The window system sizes the window for its new ratio, or keeps its device pixels, and
+    // says so next, with the window's place on the new screen, against whose work area the size
+    // asked for is checked: until then the form knows the place in the old screen's units.
+    FRatioChanged = true;
+    if (FFeatures.FollowsRatio) return;
+    // Where a unit is a logical pixel at the ratio worked at, the logical size itself, which
+    // comes back unchanged when the window returns; else the device pixels it covers.
     const auto units = [&](std::int32_t Logical) {
+      if (UnitRatio() == FGeometry.Ratio()) return Logical;
       return static_cast<std::int32_t>(std::ceil(FGeometry.Edge(Logical) / UnitRatio() - 1e-6));
     };
-    AfterRatioChange(units(keptWidth), units(keptHeight), true);
+    FKeptSize = TPoint{units(keptWidth), units(keptHeight)};
   });
 }
 
@@ -385,7 +388,11 @@ void TForm::WindowChanged(const TWindowBounds& Bounds) {
     if (FWindow == bounds) return;
     FWindow = bounds;
     Layout();
-    if (std::exchange(FRatioChanged, false) && bounds.State == TWindowState::Normal)
+    const std::optional<TPoint> kept = std::exchange(FKeptSize, std::nullopt);
+    if (!std::exchange(FRatioChanged, false) || bounds.State != TWindowState::Normal) return;
+    if (kept)
+      AfterRatioChange(kept->X, kept->Y, true);
+    else
       AfterRatioChange(static_cast<std::int32_t>(std::ceil(bounds.ClientWidth - 1e-6)),
                        static_cast<std::int32_t>(std::ceil(bounds.ClientHeight - 1e-6)), false);
   });

@@ -406,10 +406,10 @@ TEST_F(FormLifeTest, TheFirstFrameToldPlacesTheWindowAgainAndNoLaterOne) {
 // ratio, every device pixel of it.
 TEST_F(FormLifeTest, AMoveToAScreenOfAnotherRatioKeepsWhatTheWindowShows) {
   for (const bool follows : {false, true})
-    for (const double ratio : {2.0, 1.5, 1.1}) {
+    for (const double ratio : {2.0, 1.5, 1.1, 1.3}) {
       Start(Logical(follows));
       Peer->Move(300, 200);
-      Peer->Resize(700, 600);
+      Peer->Resize(535, 600);
       const int applied = Peer->BoundsApplied();
       Peer->ChangeRatio(ratio);
       EXPECT_EQ(Peer->BoundsApplied() - applied, follows ? 0 : 1) << follows << " at " << ratio;
@@ -417,16 +417,18 @@ TEST_F(FormLifeTest, AMoveToAScreenOfAnotherRatioKeepsWhatTheWindowShows) {
         EXPECT_FALSE(Peer->Placement().Moves);
       }
       EXPECT_EQ(Peer->Position(), (TPoint{300, 200}));
-      EXPECT_EQ(Peer->WindowWidth(), 700) << follows << " at " << ratio;
+      EXPECT_EQ(Peer->WindowWidth(), 535) << follows << " at " << ratio;
       EXPECT_EQ(Peer->WindowHeight(), 600) << follows << " at " << ratio;
       EXPECT_EQ(Form->Geometry().Ratio(), ratio);
       ExpectImageOnFace("after the move");
       Pressed.clear();
       Peer->Press(mbRight, {ssRight}, 515.9, 515.9);
       EXPECT_EQ(Pressed, (std::vector<TPoint>{{499, 499}})) << follows << " at " << ratio;
-      // And back.
+      // And back, by way of another ratio: the window is as large as it was.
+      Peer->ChangeRatio(1.5);
       Peer->ChangeRatio(1);
-      EXPECT_EQ(Peer->WindowWidth(), 700);
+      EXPECT_EQ(Peer->WindowWidth(), 535);
+      EXPECT_EQ(Peer->WindowHeight(), 600);
       ExpectImageOnFace("back");
       App.Finish();
       Form = nullptr;
