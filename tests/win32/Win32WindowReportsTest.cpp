@@ -222,6 +222,11 @@ TEST_F(Win32WindowReports, ANewResolutionTellsTheScreenBeforeTheSize) {
     EXPECT_EQ(Form.Since(mark, TReport::Screen).size(), 1u) << dpi;
     EXPECT_EQ(Form.Since(mark, TReport::Window).size(), 1u) << dpi;
   }
+  // The system's later word on its settings keeps the resolution the window was moved to.
+  const std::size_t mark = Form.Reports.size();
+  SendMessageW(Window, WM_DISPLAYCHANGE, 32, MAKELPARAM(2048, 1536));
+  ASSERT_EQ(Form.Since(mark, TReport::Screen).size(), 1u);
+  EXPECT_EQ(Form.Since(mark, TReport::Screen)[0].Facts.Ratio, 1.5);
 }
 
 // What a message from outside gives is checked where it enters: a resolution of 0 is none and
