@@ -248,29 +248,19 @@ TEST_F(Win32WindowReports, AChangeOfScreenWithoutAUsableRectangleMovesNothing) {
 }
 
 // The system tells a window of a new work area, of other settings and of a new display mode:
-// each reaches the form as a report of the screen, with the work area its monitor has then.
-// Wine 8 keeps a work area set with SPI_SETWORKAREA for SPI_GETWORKAREA alone, its monitors
-// keeping the screen's, and tells no window of it even when asked to (SPIF_SENDCHANGE): the
-// message is sent here as Windows sends it, and under Wine the report changes nothing.
+// each reaches the form as a report of the screen, with the work area its monitor has then. The
+// messages are sent here as Windows sends them: Wine 8 keeps a work area set with
+// SPI_SETWORKAREA for SPI_GETWORKAREA alone, its monitors keeping the screen's, and tells no
+// window of it, even asked to (SPIF_SENDCHANGE). (Setting one here would also reach the other
+// tests that share this process's Wine server.)
 TEST_F(Win32WindowReports, ChangesOfTheSettingsAndTheDisplayTellTheScreen) {
-  RECT whole = {};
-  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &whole, 0));
-  RECT smaller = {whole.left, whole.top + 40, whole.right - 100, whole.bottom - 30};
   struct Step {
     const char* Name;
     std::function<void()> Change;
   };
   for (const Step& step : {
            Step{"a new work area",
-                [&] {
-                  SystemParametersInfoW(SPI_SETWORKAREA, 0, &smaller, SPIF_SENDCHANGE);
-                  SendMessageW(Window, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
-                }},
-           Step{"the work area back",
-                [&] {
-                  SystemParametersInfoW(SPI_SETWORKAREA, 0, &whole, SPIF_SENDCHANGE);
-                  SendMessageW(Window, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
-                }},
+                [&] { SendMessageW(Window, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0); }},
            Step{"the frame's metrics",
                 [&] { SendMessageW(Window, WM_SETTINGCHANGE, SPI_SETNONCLIENTMETRICS, 0); }},
            Step{"the display",
