@@ -49,8 +49,10 @@ std::string TStaticServer::Url(const std::string& Path) const {
 
 // Written beside and renamed over the old, so that the server never reads half of it.
 void TStaticServer::Serve(const TServing& Serving) {
-  const nlohmann::json serving = {
-      {"policy", Serving.Policy}, {"cut", Serving.CutShort}, {"hold", Serving.Hold}};
+  const nlohmann::json serving = {{"policy", Serving.Policy},
+                                  {"cut", Serving.CutShort},
+                                  {"hold", Serving.Hold},
+                                  {"down", Serving.Down}};
   const std::string written = FServingPath + ".new";
   {
     std::ofstream out(written, std::ios::trunc);
@@ -73,3 +75,4 @@ std::vector<std::string> TStaticServer::Targets(const std::string& Said) const {
 std::vector<std::string> TStaticServer::RequestTargets() const { return Targets("request"); }
 std::vector<std::string> TStaticServer::CutTargets() const { return Targets("cut"); }
 std::vector<std::string> TStaticServer::HeldTargets() const { return Targets("held"); }
+std::vector<std::string> TStaticServer::DroppedTargets() const { return Targets("dropped"); }

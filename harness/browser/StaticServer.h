@@ -19,6 +19,9 @@ struct TServing {
   // Every request is read and held unanswered, as a network that has gone dead under an
   // open connection holds it; once Hold no longer holds, the connection is closed.
   bool Hold = false;
+  // Every request is read and its connection closed at once, unanswered, as where the network
+  // is down: a browser fails the request at once.
+  bool Down = false;
 };
 
 // Serves one folder over HTTP on 127.0.0.1 (a secure context for a browser, so service workers
@@ -37,9 +40,11 @@ class TStaticServer {
   // The targets of the requests answered whole so far, in order; the same after Stop.
   std::vector<std::string> RequestTargets() const;
   std::size_t RequestCount() const { return RequestTargets().size(); }
-  // The targets of the requests answered cut short, and of those held, so far, in order.
+  // The targets of the requests answered cut short, of those held, and of those dropped, so
+  // far, in order.
   std::vector<std::string> CutTargets() const;
   std::vector<std::string> HeldTargets() const;
+  std::vector<std::string> DroppedTargets() const;
   // Ends the server and with it every connection; afterwards a connection is refused.
   void Stop() { FServer->Stop(); }
 

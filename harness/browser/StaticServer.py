@@ -1,7 +1,7 @@
 """Serves the folder named as its first argument on 127.0.0.1, on a port the system picks, until
 it is killed: TStaticServer runs it. It says "serving PORT" once it listens, and for every
 request one line: "request TARGET" as it answers it, "cut TARGET" as it answers it cut short,
-"held TARGET" as it begins to hold it unanswered.
+"held TARGET" as it begins to hold it unanswered, "dropped TARGET" as it drops it unanswered.
 
 How it serves is read for every request from the JSON file named as its second argument, which
 TStaticServer replaces whole (a missing file is the plain way):
@@ -10,7 +10,9 @@ TStaticServer replaces whole (a missing file is the plain way):
   no length given, and the connection then closed, as a download cut short looks to a browser;
 - "hold": every request is read and held unanswered while this holds, as a network that has
   gone dead under an open connection holds it; once it no longer holds, the connection is
-  closed, still unanswered."""
+  closed, still unanswered;
+- "down": every request is read and its connection closed at once, unanswered, as where the
+  network is down, and a browser fails the request at once."""
 
 import functools
 import http.server
@@ -51,6 +53,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         self.serving = serving()
+        if self.serving.get("down"):
+            self.say("dropped")
+            self.close_connection = True
+            return
         if self.serving.get("hold"):
             self.hold()
             return

@@ -213,3 +213,14 @@ TEST(StaticServer, HoldsEveryRequestUnansweredUntilToldOtherwise) {
   EXPECT_EQ(Get(server.Port(), "/").Body, "<p>home</p>");
   EXPECT_EQ(server.RequestTargets(), std::vector<std::string>{"/"});
 }
+
+// Down, every request's connection is closed unanswered at once.
+TEST(StaticServer, DownDropsEveryRequestUnanswered) {
+  TSite site;
+  TStaticServer server(site.Root, {.Down = true});
+  EXPECT_EQ(Get(server.Port(), "/index.html").Head, "");
+  EXPECT_EQ(server.DroppedTargets(), std::vector<std::string>{"/index.html"});
+  server.Serve({});
+  EXPECT_EQ(Get(server.Port(), "/").Body, "<p>home</p>");
+  EXPECT_EQ(server.RequestTargets(), std::vector<std::string>{"/"});
+}
