@@ -32,6 +32,9 @@ def serving():
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # An answer's head and its body go out as they are written: left to wait for the browser's
+    # delayed acknowledgement of the head, the body of a small file came 40 ms late.
+    disable_nagle_algorithm = True
 
     # The site's types as the browsers need them, whatever this machine's own table says: a
     # script or a module must come as JavaScript, a WebAssembly module as application/wasm for
