@@ -64,6 +64,8 @@ var rasterlinePage = (function () {
   var workers = navigator.serviceWorker;
   var kept = !embedded && !!(workers && workers.controller);
 
+  // Compiled on the main thread, from the bytes the page's head asked for first: a few
+  // milliseconds sooner than compiling them off it, or as they stream in.
   var compiled = function (bytes) {
     return new WebAssembly.Module(bytes);
   };
