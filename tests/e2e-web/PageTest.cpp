@@ -1,21 +1,18 @@
 // The page as it is handed out: the one-file page opened from a disk in both browsers, with
 // their own rules for a file, not their automation's; what a page says when it cannot start;
-// the site fresh after a release and still there with no network after that; what assistive
-// technology is told; and the manifest an app's installer reads. Each case starts its own
-// browser, and its own server where it serves the site.
+// what assistive technology is told; its face in the light and the dark colour scheme; and the
+// manifest an app's installer reads. Each case starts its own browser, and its own server
+// where it serves the site. The site as a host serves it and a browser keeps it is
+// SiteTest.cpp's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
