@@ -17,7 +17,7 @@ struct TServing {
   // a download cut short, which a browser takes for the whole file.
   std::vector<std::string> CutShort{};
   // Every request is read and held unanswered, as a network that has gone dead under an
-  // open connection holds it; once Hold no longer holds, the connection is closed.
+  // open connection holds it, or a slow one; once Hold no longer holds, it is answered.
   bool Hold = false;
   // Every request is read and its connection closed at once, unanswered, as where the network
   // is down: a browser fails the request at once.

@@ -9,8 +9,8 @@ TStaticServer replaces whole (a missing file is the plain way):
 - "cut": names of files whose every request is answered with the first half of the file, with
   no length given, and the connection then closed, as a download cut short looks to a browser;
 - "hold": every request is read and held unanswered while this holds, as a network that has
-  gone dead under an open connection holds it; once it no longer holds, the connection is
-  closed, still unanswered;
+  gone dead under an open connection holds it, or a slow one; once it no longer holds, the
+  request is answered as the file "serving" then says;
 - "down": every request is read and its connection closed at once, unanswered, as where the
   network is down, and a browser fails the request at once."""
 
@@ -61,19 +61,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.close_connection = True
             return
         if self.serving.get("hold"):
-            self.hold()
+            self.say("held")
+            while self.serving.get("hold"):
+                time.sleep(0.02)
+                self.serving = serving()
+            self.do_GET()
             return
         path = self.translate_path(self.path)
         if os.path.basename(path) in self.serving.get("cut", []) and os.path.isfile(path):
             self.cut(path)
             return
         super().do_GET()
-
-    def hold(self):
-        self.say("held")
-        while serving().get("hold"):
-            time.sleep(0.02)
-        self.close_connection = True
 
     def cut(self, path):
         with open(path, "rb") as file:

@@ -191,7 +191,7 @@ TEST(StaticServer, ServesWithAPolicyAndCutsTheFilesNamedShort) {
 }
 
 // A held request is told as held and gets nothing back, however long it waits; once the server
-// no longer holds, its connection closes unanswered and the next request is answered.
+// no longer holds, it is answered.
 TEST(StaticServer, HoldsEveryRequestUnansweredUntilToldOtherwise) {
   TSite site;
   TStaticServer server(site.Root, {.Hold = true});
@@ -205,13 +205,12 @@ TEST(StaticServer, HoldsEveryRequestUnansweredUntilToldOtherwise) {
   pollfd watched{held, POLLIN, 0};
   EXPECT_EQ(poll(&watched, 1, 0), 0);
 
+  EXPECT_EQ(server.RequestTargets(), std::vector<std::string>{});
+
   server.Serve({});
-  EXPECT_EQ(ReadAll(held), "");
-  char byte;
-  EXPECT_EQ(recv(held, &byte, 1, 0), 0);
+  EXPECT_EQ(Answer(ReadAll(held, "<p>home</p>")).Body, "<p>home</p>");
   close(held);
-  EXPECT_EQ(Get(server.Port(), "/").Body, "<p>home</p>");
-  EXPECT_EQ(server.RequestTargets(), std::vector<std::string>{"/"});
+  EXPECT_EQ(server.RequestTargets(), std::vector<std::string>{"/index.html"});
 }
 
 // Down, every request's connection is closed unanswered at once.

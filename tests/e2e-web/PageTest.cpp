@@ -127,6 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
         TStartFailure{"TheModuleBlocked", "", "*rasterline.mjs*", false, NoNetwork}),
     [](const testing::TestParamInfo<TStartFailure>& p) { return std::string(p.param.Name); });
 
+// With JavaScript off the page says it needs it, in the system's font.
+TEST(NoScript, ChromiumSaysThePageNeedsJavaScript) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  TPreparedPage p;
+  p.Page.Send("Emulation.setScriptExecutionDisabled", {{"value", true}});
+  p.Page.Navigate(p.Server.Url("/"));
+  EXPECT_EQ(p.Evaluate("document.body.innerText.trim()"),
+            "rasterline needs JavaScript: turn it on for this page and reload it.");
+  EXPECT_EQ(p.Evaluate("getComputedStyle(document.getElementById('note')).fontFamily"),
+            "system-ui, sans-serif");
+  EXPECT_EQ(p.Evaluate("document.querySelector('canvas')"), nullptr);
+}
+
 // On a slow network the page says it is loading: the WebAssembly is held back until the page
 // says so, and then the grid comes and the note goes.
 TEST(Loading, WhileTheWebAssemblyIsOnItsWayThePageSaysItIsLoading) {

@@ -103,6 +103,44 @@ TEST(ChromiumRelease, TheNextVisitShowsItAndTheOneAfterThatStartsWithNoNetwork) 
   EXPECT_EQ(c.Driver->Server().RequestCount(), requests);
 }
 
+// A newer release found once the grid has been pressed is the next visit's: its worker takes
+// over, but the page the person pressed stays as it is, not loaded again under them.
+TEST(ChromiumRelease, OneFoundAfterAPressWaitsForTheNextVisit) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  TSiteCopy copy;
+  TChromiumSession c(copy.Path);
+  ASSERT_TRUE(WaitForTheWorker(*c.Driver));
+  copy.Replace("index.html", "<html lang=\"en\">", "<html lang=\"en\" data-release=\"next\">");
+  copy.Publish("next-release");
+
+  // A slow network: the page's check for a newer release is answered only after the press.
+  c.Driver->Server().Serve({.Hold = true});
+  Revisit(*c.Driver);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<std::string> held = c.Driver->Server().HeldTargets();
+        return std::find(held.begin(), held.end(), "/service-worker.js") != held.end();
+      },
+      10s));
+  ExpectTypicalLine(c.Session);
+  c.Driver->Evaluate(
+      "window.changes = 0; navigator.serviceWorker.addEventListener('controllerchange', "
+      "() => ++window.changes); navigation.addEventListener('navigate', "
+      "() => { window.navigated = true; }); true");
+  c.Driver->Server().Serve({});
+  const auto seen = [&] {
+    return WhenAnswered(*c.Driver,
+                        "[window.changes, window.navigated ?? false,"
+                        " document.documentElement.dataset.release ?? '']");
+  };
+  EXPECT_TRUE(WaitUntil([&] { return seen() == json({1, false, ""}); }, 30s)) << seen();
+  EXPECT_TRUE(ShowsPicture(c.Session, TypicalLine, 10s));
+
+  Revisit(*c.Driver);
+  EXPECT_EQ(c.Driver->Evaluate("document.documentElement.dataset.release"), "next");
+  ExpectTypicalLine(c.Session);
+}
+
 // A release whose WebAssembly comes cut short while the worker caches it is not kept: the page
 // goes on with the release it has, nothing short is in the cache, and the next visit with the
 // whole file on offer shows the new release.
