@@ -150,17 +150,19 @@ TEST(ChromiumCapture, PressesOutsideTheViewportWhileLeftIsHeldReachTheImage) {
 TEST(ChromiumCapture, ALostCaptureEndsIt) {
   RASTERLINE_SKIP_WHERE_MISSING();
   auto c = Chromium();
+  // The client area, the element the canvas lies on, takes the capture.
   c.Driver().Evaluate(
-      "document.querySelector('canvas').addEventListener('gotpointercapture', "
+      "document.querySelector('canvas').parentElement.addEventListener('gotpointercapture', "
       "(e) => { window.capturedPointer = e.pointerId; })");
   // The capture the press asks for is taken with the next pointer event, the move.
   c.Session().Play(Join({At(405, 255), Down(Left), At(406, 256)}));
   ASSERT_TRUE(ShowsPicture(c.Session(), TCellSet{{40, 24}}, 10s));
   ASSERT_TRUE(c.Driver().Evaluate("window.capturedPointer").is_number());
-  EXPECT_EQ(c.Driver().Evaluate("(() => { const canvas = document.querySelector('canvas');"
-                                "  canvas.releasePointerCapture(window.capturedPointer);"
-                                "  return canvas.hasPointerCapture(window.capturedPointer); })()"),
-            false);
+  EXPECT_EQ(
+      c.Driver().Evaluate("(() => { const client = document.querySelector('canvas').parentElement;"
+                          "  client.releasePointerCapture(window.capturedPointer);"
+                          "  return client.hasPointerCapture(window.capturedPointer); })()"),
+      false);
   c.Session().Play(Join(
       {At(605, 255), Down(Right), Up(Right), At(900, 255), Down(Middle), Up(Middle), Up(Left)}));
   c.Session().Click(455, 255, Left);
@@ -235,9 +237,20 @@ TEST(ChromiumDefaults, NoContextMenuAndNoAutoscroll) {
   EXPECT_EQ(c.Driver().Evaluate("[scrollX, scrollY, getSelection().toString()]"), json({0, 0, ""}));
 }
 
-// A touch is a left press; a second finger down while the first is does nothing, and no
-// mouse press is made up after a tap to count it twice.
-TEST(ChromiumTouch, ATapIsALeftPressAndASecondFingerIsNone) {
+// One finger moving from where it touches, in steps, and lifting where it ends.
+void Drag(TCdpSession& Page, double X, double Y, double Dx, double Dy) {
+  Page.DispatchTouchEvent("touchStart", {{X, Y, 0}});
+  for (int step = 1; step <= 10; ++step) {
+    const double f = step / 10.0;
+    Page.DispatchTouchEvent("touchMove", {{X + Dx * f, Y + Dy * f, 0}});
+    std::this_thread::sleep_for(16ms);
+  }
+  Page.DispatchTouchEvent("touchEnd", {});
+}
+
+// A tap is a left press; a gesture presses nothing: two fingers tapping together, a finger that
+// moves past the slop before it lifts. No mouse press is made up after a tap to count it twice.
+TEST(ChromiumTouch, ATapIsALeftPressAndAGestureIsNone) {
   RASTERLINE_SKIP_WHERE_MISSING();
   auto c = Chromium();
   const auto css = [&](int X, int Y) { return c.Driver().CssPoint(c.Session().ScreenPoint(X, Y)); };
@@ -248,6 +261,8 @@ TEST(ChromiumTouch, ATapIsALeftPressAndASecondFingerIsNone) {
   c.Driver().Page().DispatchTouchEvent("touchStart", {{x2, y2, 0}});
   c.Driver().Page().DispatchTouchEvent("touchStart", {{x2, y2, 0}, {x3, y3, 1}});
   c.Driver().Page().DispatchTouchEvent("touchEnd", {});
+  Drag(c.Driver().Page(), x3, y3, 30, 0);
+  c.Driver().Page().Tap(x2, y2);
   const auto [x4, y4] = css(MarkerX, MarkerY);
   c.Driver().Page().Tap(x4, y4);
   TCellSet cells = TypicalLine;
@@ -305,12 +320,12 @@ TEST(ChromiumRatioFloor, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel)
 }
 
 // A zoom or a move to a screen of another density while marks are shown: they stay, the canvas
-// takes the new ratio's device pixels, the picture is exact at it, and presses land. Each ratio
-// but one is fractional, so that the old picture scaled to the new ratio is never its own. The
-// change comes through Chromium's device emulation, which changes no CSS size and no device
-// pixel box of the canvas, and which reports no change of the resolution media query when it
-// goes back to a ratio of 1, so a ratio of 1 is not among them; a real zoom changes the CSS
-// sizes, and a real move to another screen the canvas's device pixel box.
+// takes the image's device pixels at the new ratio and no more than it needs, the picture is exact
+// at it, and presses land. Each ratio but one is fractional, so that the old picture scaled to the
+// new ratio is never its own. The change comes through Chromium's device emulation, which changes
+// no CSS size and no device pixel box of the canvas, and which reports no change of the resolution
+// media query when it goes back to a ratio of 1, so a ratio of 1 is not among them; a real zoom
+// changes the CSS sizes, and a real move to another screen the canvas's device pixel box.
 TEST(ChromiumRatioChange, TheMarksStayAndThePictureIsExactAtTheNewRatio) {
   RASTERLINE_SKIP_WHERE_MISSING();
   auto c = Chromium({.Ratio = 1.5});
@@ -327,10 +342,16 @@ TEST(ChromiumRatioChange, TheMarksStayAndThePictureIsExactAtTheNewRatio) {
     c.Driver().Measure();
     ASSERT_EQ(c.Driver().Ratio(), ratio);
     EXPECT_TRUE(WaitForViewport(c.Driver(), model.Marked())) << c.Session().Log();
+    // The canvas holds the image's device pixels and the face above and left of it, not the
+    // whole client area's.
+    const json canvas = c.Driver().Evaluate(
+        "[document.querySelector('canvas').width, "
+        "document.querySelector('canvas').height]");
     const TScreenRect client = c.Driver().ClientArea();
-    EXPECT_EQ(c.Driver().Evaluate("[document.querySelector('canvas').width, "
-                                  "document.querySelector('canvas').height]"),
-              json({client.Width, client.Height}));
+    const int edge = ImageDeviceOrigin(ratio) + ImageSide(ratio);
+    EXPECT_GE(canvas[0].get<int>(), edge);
+    EXPECT_GE(canvas[1].get<int>(), edge);
+    EXPECT_LT(canvas[0].get<int>() * canvas[1].get<int>(), client.Width * client.Height);
     ClickImage(c.Driver(), x, 5, Left);
     ClickImage(c.Driver(), x + 100, 5, Right);
     model.Press(x, 5);
@@ -453,9 +474,16 @@ void Pinch(TCdpSession& Page, TTouchPoint From1, TTouchPoint From2, double Dx, d
   Page.DispatchTouchEvent("touchEnd", {});
 }
 
+// The pinch zoom's scale, and the part of the page it shows in CSS pixels: left, top, width and
+// height.
+constexpr const char* ViewScript =
+    "[visualViewport.scale, visualViewport.offsetLeft, visualViewport.offsetTop, "
+    "visualViewport.width, visualViewport.height]";
+
 // A phone, the page fitted to it: two fingers zoom in, the page stays as it is, neither finger
-// presses, and taps on both sides of a cell border, which the zoom makes wide enough for a
-// finger, mark the cells under them. Zoomed out again, the picture shows exactly those.
+// presses; one finger then pans the page and two tapping together do nothing; and taps on both
+// sides of a cell border, which the zoom makes wide enough for a finger, mark the cells under
+// them. Zoomed out again, the picture shows exactly those.
 TEST(ChromiumPhone, APinchZoomsInAndTapsThenLandOnTheCellsUnderThem) {
   RASTERLINE_SKIP_WHERE_MISSING();
   auto c = Chromium({.Width = 390, .Height = 844, .Ratio = 3, .Mobile = true});
@@ -463,14 +491,22 @@ TEST(ChromiumPhone, APinchZoomsInAndTapsThenLandOnTheCellsUnderThem) {
       "[document.querySelector('canvas').width, "
       "document.querySelector('canvas').height]");
   Pinch(c.Driver().Page(), {90, 350}, {110, 350}, 100, 100);
-  const json view = c.Driver().Evaluate(
-      "[visualViewport.scale, visualViewport.offsetLeft, "
-      "visualViewport.offsetTop, visualViewport.width, "
-      "visualViewport.height]");
+  json view = c.Driver().Evaluate(ViewScript);
   ASSERT_GT(view[0].get<double>(), 2) << view.dump();
   EXPECT_EQ(c.Driver().Evaluate("[document.querySelector('canvas').width, "
                                 "document.querySelector('canvas').height]"),
             canvas);
+  // Zoomed in, one finger pans the page and two tapping together do nothing: neither presses,
+  // which the picture at the end shows.
+  Drag(c.Driver().Page(), 200, 500, -60, -120);
+  const json panned = c.Driver().Evaluate(ViewScript);
+  EXPECT_GT(panned[1].get<double>(), view[1].get<double>() + 10) << view.dump() << panned.dump();
+  EXPECT_GT(panned[2].get<double>(), view[2].get<double>() + 20) << view.dump() << panned.dump();
+  c.Driver().Page().DispatchTouchEvent("touchStart", {{150, 400, 0}});
+  c.Driver().Page().DispatchTouchEvent("touchStart", {{150, 400, 0}, {250, 450, 1}});
+  c.Driver().Page().DispatchTouchEvent("touchEnd", {});
+  Drag(c.Driver().Page(), 200, 380, 60, 120);
+  view = c.Driver().Evaluate(ViewScript);
   // The last device pixel of image pixel 49 and the first of 50, on row 105: cells (4, 39) and
   // (5, 39). A touch is placed in CSS pixels from the zoomed view's corner.
   const double left = view[1], top = view[2], width = view[3], height = view[4];
