@@ -301,6 +301,34 @@ INSTANTIATE_TEST_SUITE_P(Ratios, ChromiumRatio, testing::Values(1.0, 1.5, 2.0),
                            return "Ratio" + std::to_string(static_cast<int>(p.param * 100));
                          });
 
+// Below a ratio of 1 no line of the grid is lost: at a browser's ratio of 0.8, which Chromium
+// keeps as 0.800000012, in a viewport of 400 x 300 CSS pixels, where the form works at 0.43, the
+// device column and row under each outline of the cells are black across the whole image.
+TEST(ChromiumRatioBelowOne, EveryLineOfTheGridShows) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium({.Width = 400, .Height = 300, .Ratio = 0.8});
+  ASSERT_EQ(c.Driver().Evaluate("devicePixelRatio"), 0.800000011920929);
+  const double ratio = c.Session().Ratio();
+  ASSERT_LT(ratio, 0.5);
+  const TScreenRect image = c.Session().ImageArea();
+  const TRgbImage shot = c.Driver().Grab(image);
+  // The outlines: each cell's first and last pixel, across and down.
+  std::vector<int> lines;
+  for (int cell = 0; cell < 50; ++cell) lines.insert(lines.end(), {10 * cell, 10 * cell + 9});
+  const int origin = ImageDeviceOrigin(ratio);
+  for (const int line : lines) {
+    const int device = CoveringPixel(ImageLeft + line, ratio) - origin;
+    int lightAcross = 0, lightDown = 0;
+    for (int along = 0; along < image.Height; ++along) {
+      lightAcross += shot.At(device, along) != 0;
+      lightDown += shot.At(along, device) != 0;
+    }
+    EXPECT_EQ(lightAcross, 0) << "the column of line " << line << ", device column " << device;
+    EXPECT_EQ(lightDown, 0) << "the row of line " << line << ", device row " << device;
+  }
+  EXPECT_EQ(WrongViewportPixels(c.Driver(), {}), 0);
+}
+
 // Each press here is on the bottom-right device pixel of an image pixel, half a logical pixel
 // from the next one: image pixel (9, 9) is the last of cell (0, 49), (10, 10) the first of
 // cell (1, 48). A position rounded to the nearest logical pixel lands in the next cell.
@@ -404,6 +432,8 @@ const TScreenCase ScreenCases[] = {
     {"Window600x400", {.Width = 600, .Height = 400}, 600, 400},
     {"Zoom175", {.Width = 457, .Height = 342, .Ratio = 1.75}, 457, 342},
     {"Frame400x400OnAnotherOrigin", {.Frame = 400}, 400, 400},
+    // Chromium gives the ratio as 0.800000012, a float; the form works below a ratio of 1.
+    {"Ratio0_8Window400x300", {.Width = 400, .Height = 300, .Ratio = 0.8}, 400, 300},
 };
 
 void PrintTo(const TScreenCase& Screen, std::ostream* Out) { *Out << Screen.Name; }
