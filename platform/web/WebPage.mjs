@@ -272,4 +272,5 @@ export async function start(program) {
     throw new Error(message);
   }
   root.dataset.ready = 'true';
+  performance.mark('rasterline-started');
 }

@@ -270,6 +270,38 @@ TEST(ChromiumTouch, ATapIsALeftPressAndAGestureIsNone) {
   EXPECT_TRUE(ShowsPicture(c.Session(), cells, 10s));
 }
 
+// The appearance changes while the page is open, as Chromium applies it, through its emulated
+// media features: the face is repainted at once in the button face the browser gives now, and
+// the image keeps its own black and white, marks and all. The page's shell may declare that it
+// follows the light and dark schemes; here the page declares it, as the shell does.
+TEST(ChromiumAppearance, AChangeOfSchemeOrForcedColoursRepaintsTheFaceAtOnce) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium();
+  c.Driver().Evaluate("document.documentElement.style.colorScheme = 'light dark'");
+  c.Session().Click(25, 495, Left);
+  c.Session().Click(75, 475, Left);
+  ASSERT_TRUE(ShowsPicture(c.Session(), TypicalLine, 10s));
+  const std::uint32_t light = BrowserFace(c.Driver());
+  std::vector<std::uint32_t> faces{light};
+  const auto emulate = [&](const char* Name, const char* Value) {
+    c.Driver().Page().Send("Emulation.setEmulatedMedia",
+                           {{"features", json::array({{{"name", Name}, {"value", Value}}})}});
+  };
+  for (const auto& [name, value] : {std::pair{"prefers-color-scheme", "dark"},
+                                    {"forced-colors", "active"},
+                                    {"prefers-color-scheme", "light"}}) {
+    SCOPED_TRACE(std::string(name) + ": " + value);
+    emulate(name, value);
+    const std::uint32_t face = BrowserFace(c.Driver());
+    faces.push_back(face);
+    EXPECT_TRUE(WaitForViewport(c.Driver(), TypicalLine)) << c.Session().Log();
+  }
+  // The dark scheme and forced colours each gave another face, and light gave the first again.
+  EXPECT_NE(faces[1], light);
+  EXPECT_NE(faces[2], faces[1]);
+  EXPECT_EQ(faces[3], light);
+}
+
 // The canvas covers the viewport from its top-left corner; the image lies 16 pixels into it, in
 // the browser's own button face, and the caption is the page's title.
 TEST(ChromiumLayout, TheImageAt16OnTheBrowsersFaceAndTheCaptionAsTitle) {
@@ -610,6 +642,25 @@ TEST(FirefoxRatio, AtTwiceTheDensityEveryDevicePixelOfTheViewportIsExact) {
   f.Session().Click(75, 475, Left);
   ASSERT_TRUE(ShowsPicture(f.Session(), TypicalLine, 10s));
   EXPECT_EQ(WrongViewportPixels(f.Driver(), TypicalLine), 0);
+}
+
+// Firefox's BiDi has no emulated media features yet; its own setting of the websites' appearance
+// (light, dark or the system's), changed while the page is open, is what its user changes.
+TEST(FirefoxAppearance, AChangeOfTheWebsitesAppearanceRepaintsTheFaceAtOnce) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto f = Firefox({.Settings = true});
+  f.Driver().Evaluate("document.documentElement.style.colorScheme = 'light dark'");
+  f.Session().Click(25, 495, Left);
+  f.Session().Click(75, 475, Left);
+  ASSERT_TRUE(ShowsPicture(f.Session(), TypicalLine, 10s));
+  const std::uint32_t light = BrowserFace(f.Driver());
+  // 0 dark, 1 light.
+  f.Driver().SetPreference("layout.css.prefers-color-scheme.content-override", 0);
+  ASSERT_TRUE(WaitUntil([&] { return BrowserFace(f.Driver()) != light; }, 10s));
+  EXPECT_TRUE(WaitForViewport(f.Driver(), TypicalLine)) << f.Session().Log();
+  f.Driver().SetPreference("layout.css.prefers-color-scheme.content-override", 1);
+  ASSERT_TRUE(WaitUntil([&] { return BrowserFace(f.Driver()) == light; }, 10s));
+  EXPECT_TRUE(WaitForViewport(f.Driver(), TypicalLine)) << f.Session().Log();
 }
 
 // The screens as far as WebDriver BiDi sets them: a viewport and its device pixel ratio, but no
