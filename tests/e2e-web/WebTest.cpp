@@ -237,11 +237,12 @@ TEST(ChromiumDefaults, NoContextMenuAndNoAutoscroll) {
   EXPECT_EQ(c.Driver().Evaluate("[scrollX, scrollY, getSelection().toString()]"), json({0, 0, ""}));
 }
 
-// One finger moving from where it touches, in steps, and lifting where it ends.
+// One finger moving from where it touches, in steps, and resting before it lifts where it ends,
+// so that the browser flings nothing after it.
 void Drag(TCdpSession& Page, double X, double Y, double Dx, double Dy) {
   Page.DispatchTouchEvent("touchStart", {{X, Y, 0}});
-  for (int step = 1; step <= 10; ++step) {
-    const double f = step / 10.0;
+  for (int step = 1; step <= 20; ++step) {
+    const double f = std::min(step, 10) / 10.0;
     Page.DispatchTouchEvent("touchMove", {{X + Dx * f, Y + Dy * f, 0}});
     std::this_thread::sleep_for(16ms);
   }
@@ -568,7 +569,11 @@ TEST(ChromiumPhone, APinchZoomsInAndTapsThenLandOnTheCellsUnderThem) {
   c.Driver().Page().DispatchTouchEvent("touchStart", {{150, 400, 0}, {250, 450, 1}});
   c.Driver().Page().DispatchTouchEvent("touchEnd", {});
   Drag(c.Driver().Page(), 200, 380, 60, 120);
-  view = c.Driver().Evaluate(ViewScript);
+  // The view once it rests.
+  for (json last; (view = c.Driver().Evaluate(ViewScript)) != last;) {
+    last = view;
+    std::this_thread::sleep_for(100ms);
+  }
   // The last device pixel of image pixel 49 and the first of 50, on row 105: cells (4, 39) and
   // (5, 39). A touch is placed in CSS pixels from the zoomed view's corner.
   const double left = view[1], top = view[2], width = view[3], height = view[4];
@@ -642,6 +647,48 @@ TEST(FirefoxRatio, AtTwiceTheDensityEveryDevicePixelOfTheViewportIsExact) {
   f.Session().Click(75, 475, Left);
   ASSERT_TRUE(ShowsPicture(f.Session(), TypicalLine, 10s));
   EXPECT_EQ(WrongViewportPixels(f.Driver(), TypicalLine), 0);
+}
+
+// The same gestures in Firefox, as BiDi's touch pointers make them: a tap presses, two fingers
+// tapping together and a finger that moves past the slop press nothing.
+TEST(FirefoxTouch, ATapIsALeftPressAndAGestureIsNone) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto f = Firefox();
+  f.Driver().Evaluate(
+      "window.seenEvents = []; for (const t of ['pointerdown','pointerup','pointercancel']) "
+      "addEventListener(t, (e) => seenEvents.push([e.type, e.pointerType, e.pointerId, "
+      "e.isPrimary, e.clientX, e.clientY]), {capture: true})");
+  // Firefox takes whole CSS pixels; the one at or left of a point is in its logical pixel.
+  const auto css = [&](int X, int Y) {
+    const auto [x, y] = f.Driver().CssPoint(f.Session().ScreenPoint(X, Y));
+    return std::pair{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
+  };
+  const auto finger = [](const char* Id, std::pair<int, int> From, std::pair<int, int> To) {
+    return json{{"type", "pointer"},
+                {"id", Id},
+                {"parameters", {{"pointerType", "touch"}}},
+                {"actions",
+                 {{{"type", "pointerMove"}, {"x", From.first}, {"y", From.second}},
+                  {{"type", "pointerDown"}, {"button", 0}},
+                  {{"type", "pointerMove"},
+                   {"x", To.first},
+                   {"y", To.second},
+                   {"duration", 100},
+                   {"origin", "viewport"}},
+                  {{"type", "pointerUp"}, {"button", 0}}}}};
+  };
+  const auto tap = [&](int X, int Y) {
+    f.Driver().Tab().PerformActions(json::array({finger("finger", css(X, Y), css(X, Y))}));
+  };
+  tap(25, 495);
+  f.Driver().Tab().PerformActions(json::array({finger("finger", css(75, 475), css(75, 475)),
+                                               finger("thumb", css(255, 255), css(255, 255))}));
+  f.Driver().Tab().PerformActions(json::array({finger("finger", css(255, 255), css(305, 255))}));
+  tap(75, 475);
+  tap(MarkerX, MarkerY);
+  TCellSet cells = TypicalLine;
+  cells.insert({MarkerCell.X, MarkerCell.Y});
+  EXPECT_TRUE(ShowsPicture(f.Session(), cells, 10s)) << f.Driver().Evaluate("seenEvents").dump();
 }
 
 // Firefox's BiDi has no emulated media features yet; its own setting of the websites' appearance
