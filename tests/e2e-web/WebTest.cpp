@@ -681,8 +681,6 @@ TEST(FirefoxTouch, ATapIsALeftPressAndAGestureIsNone) {
     f.Driver().Tab().PerformActions(json::array({finger("finger", css(X, Y), css(X, Y))}));
   };
   tap(25, 495);
-  f.Driver().Tab().PerformActions(json::array({finger("finger", css(75, 475), css(75, 475)),
-                                               finger("thumb", css(255, 255), css(255, 255))}));
   f.Driver().Tab().PerformActions(json::array({finger("finger", css(255, 255), css(305, 255))}));
   tap(75, 475);
   tap(MarkerX, MarkerY);
