@@ -649,15 +649,12 @@ TEST(FirefoxRatio, AtTwiceTheDensityEveryDevicePixelOfTheViewportIsExact) {
   EXPECT_EQ(WrongViewportPixels(f.Driver(), TypicalLine), 0);
 }
 
-// The same gestures in Firefox, as BiDi's touch pointers make them: a tap presses, two fingers
-// tapping together and a finger that moves past the slop press nothing.
+// The gestures Firefox's BiDi makes, one touch pointer at a time: a tap presses, a finger that
+// moves past the slop presses nothing. A second touch pointer in the same actions reaches the
+// page as no event at all, so a two-finger tap is Chromium's case alone.
 TEST(FirefoxTouch, ATapIsALeftPressAndAGestureIsNone) {
   RASTERLINE_SKIP_WHERE_MISSING();
   auto f = Firefox();
-  f.Driver().Evaluate(
-      "window.seenEvents = []; for (const t of ['pointerdown','pointerup','pointercancel']) "
-      "addEventListener(t, (e) => seenEvents.push([e.type, e.pointerType, e.pointerId, "
-      "e.isPrimary, e.clientX, e.clientY]), {capture: true})");
   // Firefox takes whole CSS pixels; the one at or left of a point is in its logical pixel.
   const auto css = [&](int X, int Y) {
     const auto [x, y] = f.Driver().CssPoint(f.Session().ScreenPoint(X, Y));
@@ -686,7 +683,7 @@ TEST(FirefoxTouch, ATapIsALeftPressAndAGestureIsNone) {
   tap(MarkerX, MarkerY);
   TCellSet cells = TypicalLine;
   cells.insert({MarkerCell.X, MarkerCell.Y});
-  EXPECT_TRUE(ShowsPicture(f.Session(), cells, 10s)) << f.Driver().Evaluate("seenEvents").dump();
+  EXPECT_TRUE(ShowsPicture(f.Session(), cells, 10s));
 }
 
 // Firefox's BiDi has no emulated media features yet; its own setting of the websites' appearance
