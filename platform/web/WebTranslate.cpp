@@ -48,6 +48,20 @@ TShiftState ShiftOf(const TPageRecord& Record) {
 
 }  // namespace
 
+TWindowSystemFeatures PageFeatures() {
+  TWindowSystemFeatures features;
+  features.Units = TWindowUnits::Logical;
+  features.Order = TPixelOrder::Rgba;
+  features.Places = features.Sizes = false;
+  features.FollowsRatio = true;
+  features.FinePositions = true;
+  features.ReportsCaptureLoss = true;
+  features.ReportsColorChanges = true;
+  features.ReportsState = false;
+  features.Closes = false;
+  return features;
+}
+
 int TWebTranslate::Hear(const TPageRecord& Record) {
   switch (Whole(Record["type"])) {
     case PageWord("pointerdown"):

@@ -23,6 +23,13 @@ inline constexpr char PageWords[] =
     "pointerdown pointerup pointermove pointercancel mousedown contextmenu lostpointercapture "
     "contextrestored measure colors mouse pen touch";
 
+// What the page's window system can do: its client area counts CSS pixels, fine ones, and takes
+// pictures in a canvas's byte order; it tells a capture's loss and a change of its colours; the
+// browser, not the program, places and sizes the page, which keeps its CSS size at a new ratio
+// (the viewport's CSS size is what a zoom changes, and the page measures it again), has no state
+// of a desktop window's and no close button.
+TWindowSystemFeatures PageFeatures();
+
 // Where a name lies among the names of List; a name not among them does not compile.
 consteval int NameIndex(std::string_view List, std::string_view Name) {
   int index = 0;

@@ -190,15 +190,7 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
 
 class TWebWindowSystem final : public TWindowSystem {
  public:
-  TWindowSystemFeatures Features() const override {
-    TWindowSystemFeatures features;
-    features.Units = TWindowUnits::Logical;
-    features.Order = TPixelOrder::Rgba;
-    features.Places = features.Sizes = false;
-    features.ReportsState = false;
-    features.Closes = false;
-    return features;
-  }
+  TWindowSystemFeatures Features() const override { return PageFeatures(); }
   // The browser's own system colours, read again whenever the page's colours change.
   void Initialize() override { Colors.Read(); }
   std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override {

@@ -443,4 +443,52 @@ TEST(WebTranslate, AMeasureTellsTheRatioTheViewportAndTheClientSize) {
   }
 }
 
+// What the page's window system says it can do, held to what its rules do: each feature it
+// claims, a record shows; each it lacks, none can.
+TEST(WebTranslate, TheFeaturesAreWhatThePageDoes) {
+  const TWindowSystemFeatures features = PageFeatures();
+  // Positions in CSS pixels as the events give them, fractions kept: neither scaled by the ratio
+  // nor rounded.
+  EXPECT_EQ(features.Units, TWindowUnits::Logical);
+  EXPECT_TRUE(features.FinePositions);
+  {
+    TRecordingForm form;
+    TWebTranslate translate(form);
+    translate.Hear(
+        Record({.Type = "pointerdown", .Button = 0, .Buttons = 1, .X = 10.25, .Y = 7.5}));
+    translate.ClickCountMissing();
+    EXPECT_EQ(form.Heard, std::vector<std::string>{"down left +left at 10.25, 7.5"});
+  }
+  // A canvas takes its bytes red first.
+  EXPECT_EQ(features.Order, TPixelOrder::Rgba);
+  // A capture's loss and a change of colours are told.
+  EXPECT_TRUE(features.ReportsCaptureLoss);
+  EXPECT_TRUE(features.ReportsColorChanges);
+  {
+    TRecordingForm form;
+    TWebTranslate translate(form);
+    translate.Hear(Record({.Type = "lostpointercapture"}));
+    EXPECT_EQ(form.Heard, std::vector<std::string>{"capture lost"});
+    EXPECT_TRUE(translate.Hear(Record({.Type = "colors"})) & TWebTranslate::ColorsChanged);
+  }
+  // A measure tells the client area's size and no place: the browser places and sizes the page,
+  // and it has no state of a desktop window's and no close button, of which no record tells.
+  EXPECT_FALSE(features.Places);
+  EXPECT_FALSE(features.Sizes);
+  EXPECT_FALSE(features.ReportsState);
+  EXPECT_FALSE(features.Closes);
+  {
+    TRecordingForm form;
+    TWebTranslate translate(form);
+    TPageRecord record = Record({.Type = "measure"});
+    record["cssWidth"] = 800;
+    record["cssHeight"] = 600;
+    translate.Hear(record);
+    ASSERT_FALSE(form.Heard.empty());
+    EXPECT_EQ(form.Heard.back(), "client 800 x 600, device 0 x 0");
+  }
+  // A new ratio keeps the CSS size the page measures: the form need not ask for a size.
+  EXPECT_TRUE(features.FollowsRatio);
+}
+
 }  // namespace
