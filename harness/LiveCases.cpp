@@ -6,12 +6,15 @@
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "harness/Cases.h"
 #include "harness/Constants.h"
 #include "harness/GridPicture.h"
 #include "harness/Picture.h"
+#include "harness/PressModel.h"
 #include "harness/Process.h"
+#include "harness/WaitUntil.h"
 
 namespace {
 
@@ -59,20 +62,25 @@ void ExpectResizesHold(TSession& Session) {
   // Larger than the design, with room for the face around the image.
   ASSERT_TRUE(driver.ResizeClient(origin + side + 200, origin + side + 120));
   ExpectImageOnTheFace(Session, {}, "larger");
-  Session.Click(495, 5, Left);
-  Session.Click(495, 5, Left);
-  ASSERT_TRUE(ShowsPicture(Session, TCellSet{{49, 49}}, 10s));
+  TPressModel model;
+  for (const auto& [x, y] : {std::pair{495, 5}, std::pair{495, 5}}) {
+    Session.Click(x, y, Left);
+    model.Press(x, y);
+  }
+  ASSERT_TRUE(ShowsPicture(Session, model.Marked(), 10s));
   // Smaller than the image: cut off, and what shows still takes presses.
   ASSERT_TRUE(driver.ResizeClient(origin + side / 2, origin + side / 3));
   const TScreenRect client = driver.ClientArea();
   EXPECT_LT(client.Width, origin + side);
   Session.Click(5, 5, Left);
   Session.Click(95, 105, Right);
-  const TCellSet cells{{49, 49}, {0, 49}, {9, 39}, {1, 48}, {2, 47}, {3, 46},
-                       {4, 45},  {5, 44}, {6, 43}, {7, 42}, {8, 41}, {9, 40}};
+  model.Press(5, 5);
+  model.Press(95, 105);
+  const TCellSet cells = model.Marked();
   // Only the part the client area shows can be compared; the presses' marks lie inside it.
   const std::vector<std::uint32_t> picture = GridPicture(cells);
-  EXPECT_EQ(Session.WrongClientPixels(picture), 0);
+  EXPECT_TRUE(WaitUntil([&] { return Session.WrongClientPixels(picture) == 0; }, 10s))
+      << Session.WrongClientPixels(picture) << " pixels of the client area are wrong";
   // Back to the design: the whole image again.
   ASSERT_TRUE(driver.ResizeClient(DeviceEdge(DesignedFrame.Width, Session.Ratio()),
                                   DeviceEdge(DesignedFrame.Height, Session.Ratio())));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "harness/Cases.h"
@@ -47,18 +48,21 @@ const TSharedCase SharedCases[] = {
 // One registered case: a session made for it at its ratio, then its check.
 class TSharedTest final : public testing::Test {
  public:
-  TSharedTest(const TSystemUnderTest& ASystem, double ARatio, std::function<void(TSession&)> ACheck)
-      : FSystem(ASystem), FRatio(ARatio), FCheck(std::move(ACheck)) {}
+  TSharedTest(const TSystemUnderTest& ASystem, double ARatio, std::function<void(TSession&)> ACheck,
+              std::optional<double> AOther)
+      : FSystem(ASystem), FRatio(ARatio), FOther(AOther), FCheck(std::move(ACheck)) {}
 
   void TestBody() override {
     if (!FSystem.Missing.empty()) GTEST_SKIP() << "not here: " << FSystem.Missing;
-    TSession session(FSystem.Make(FRatio));
+    TSession session(FOther && FSystem.MakeLive ? FSystem.MakeLive(*FOther) : FSystem.Make(FRatio));
     FCheck(session);
   }
 
  private:
   const TSystemUnderTest& FSystem;
   double FRatio;
+  // The ratio of the other screen a case moves the window to.
+  std::optional<double> FOther;
   std::function<void(TSession&)> FCheck;
 };
 
@@ -73,11 +77,12 @@ std::string RatioName(double Ratio) {
 }
 
 void Register(const TSystemUnderTest& System, const std::string& Suite, const std::string& Name,
-              double Ratio, std::function<void(TSession&)> Check) {
+              double Ratio, std::function<void(TSession&)> Check,
+              std::optional<double> Other = std::nullopt) {
   const std::string suite = System.Name + Suite;
   testing::RegisterTest(suite.c_str(), Name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                        [&System, Ratio, Check]() -> testing::Test* {
-                          return new TSharedTest(System, Ratio, Check);
+                        [&System, Ratio, Check, Other]() -> testing::Test* {
+                          return new TSharedTest(System, Ratio, Check, Other);
                         });
 }
 
@@ -88,8 +93,9 @@ void RegisterSharedCases(const TSystemUnderTest& System) {
   for (const double ratio : System.BorderRatios)
     Register(System, "Borders", RatioName(ratio), ratio, &ExpectPressesOnBordersLand);
   for (const double ratio : System.LiveRatios)
-    Register(System, "Live", "MoveTo" + RatioName(ratio) + "AndBack", 1,
-             [ratio](TSession& Session) { ExpectMoveToRatioHolds(Session, ratio); });
+    Register(
+        System, "Live", "MoveTo" + RatioName(ratio) + "AndBack", 1,
+        [ratio](TSession& Session) { ExpectMoveToRatioHolds(Session, ratio); }, ratio);
   for (const TSharedCase& shared : SharedCases)
     if (shared.Applies(System))
       Register(System, shared.Suite, shared.Name, shared.Ratio(System), shared.Check);

@@ -57,6 +57,9 @@ struct TSystemUnderTest {
   bool Maximizes = false;
   bool Resizes = false;
   std::vector<double> LiveRatios = {};
+  // A driver for the moves between screens of ratio 1 and of Other, where the window system
+  // needs both screens from the start, as monitors of an X server do; Make(1) where empty.
+  std::function<std::unique_ptr<TDriver>(double Other)> MakeLive = {};
   bool LosesDisplay = false;
 };
 

@@ -122,9 +122,11 @@ TWindowPlacement TForm::Placement() const { return FRequested ? *FRequested : De
 
 namespace {
 
-// What a window system reports is held to lengths and places a screen can have; what is not a
-// number counts as nothing.
-constexpr double MaxLength = 1 << 20;
+// What a window system reports is held to lengths and places a screen can have, a client area
+// to 8192 device pixels a side, more than any screen shows; what is not a number counts as
+// nothing.
+constexpr std::int32_t MaxDevice = 1 << 13;
+constexpr double MaxLength = MaxDevice;
 
 double Length(double Value) { return std::isnan(Value) ? 0 : std::clamp(Value, 0.0, MaxLength); }
 
@@ -169,7 +171,7 @@ TWindowBounds Checked(const TWindowBounds& Bounds) {
 // one that fits the length, else the length scaled and rounded up, as a window system gives a
 // window at least the area it asked for.
 std::int32_t DeviceLength(double Length, double UnitRatio, std::int32_t Told) {
-  const double scaled = Length * UnitRatio;
+  const double scaled = std::min(Length * UnitRatio, double{MaxDevice});
   if (Told > 0 && std::abs(scaled - Told) < 2) return Told;
   return static_cast<std::int32_t>(std::max(0.0, std::ceil(scaled - 1e-6)));
 }
@@ -220,9 +222,6 @@ TRect TForm::ControlsArea() const {
 
 void TForm::Request(const TWindowPlacement& Placement) {
   if (!FPeer) return;
-  // Asked twice rather than kept in a local: GCC 12 takes a local copied into the optional for
-  // a dangling pointer.
-  if (FRequested == Placement) return;
   FRequested = Placement;
   FPeer->ApplyBounds();
 }
@@ -341,15 +340,18 @@ void TForm::ScreenChanged(const TScreenFacts& Screen) {
     if (!normal) return;
     if (frameTold && FFeatures.Places) return Request(Designed());
     if (FShowing || !FRequested || !newRatio || !FFeatures.Sizes) return;
-    if (FFeatures.FollowsRatio) {
-      // The window system sizes the window for its new ratio, and says so next.
-      FRatioChanged = true;
-      return;
-    }
+    // The window system sizes the window for its new ratio, or keeps its device pixels, and
+    // says so next, with the window's place on the new screen, against whose work area the size
+    // asked for is checked: until then the form knows the place in the old screen's units.
+    FRatioChanged = true;
+    if (FFeatures.FollowsRatio) return;
+    // Where a unit is a logical pixel at the ratio worked at, the logical size itself, which
+    // comes back unchanged when the window returns; else the device pixels it covers.
     const auto units = [&](std::int32_t Logical) {
+      if (UnitRatio() == FGeometry.Ratio()) return Logical;
       return static_cast<std::int32_t>(std::ceil(FGeometry.Edge(Logical) / UnitRatio() - 1e-6));
     };
-    AfterRatioChange(units(keptWidth), units(keptHeight), true);
+    FKeptSize = TPoint{units(keptWidth), units(keptHeight)};
   });
 }
 
@@ -386,7 +388,11 @@ void TForm::WindowChanged(const TWindowBounds& Bounds) {
     if (FWindow == bounds) return;
     FWindow = bounds;
     Layout();
-    if (std::exchange(FRatioChanged, false) && bounds.State == TWindowState::Normal)
+    const std::optional<TPoint> kept = std::exchange(FKeptSize, std::nullopt);
+    if (!std::exchange(FRatioChanged, false) || bounds.State != TWindowState::Normal) return;
+    if (kept)
+      AfterRatioChange(kept->X, kept->Y, true);
+    else
       AfterRatioChange(static_cast<std::int32_t>(std::ceil(bounds.ClientWidth - 1e-6)),
                        static_cast<std::int32_t>(std::ceil(bounds.ClientHeight - 1e-6)), false);
   });

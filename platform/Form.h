@@ -212,7 +212,7 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   TWindowPlacement Designed() const;
   // The ratio worked at, the client area and the picture follow what the window reported.
   void Layout();
-  // Asks the window to go to Placement, unless it was asked to go there last.
+  // Asks the window to go to Placement.
   void Request(const TWindowPlacement& Placement);
   void AfterRatioChange(std::int32_t ClientWidth, std::int32_t ClientHeight, bool Resize);
   void InvalidateDevice(const TRect& Area);
@@ -260,7 +260,11 @@ class TForm : public TControl, public TControlParent, public TWindowForm {
   // Where the form last asked its window to go; while it is first shown, its design.
   std::optional<TWindowPlacement> FRequested;
   bool FShowing = false;
-  // The window moved to a screen of another ratio, and its window system is sizing it for it.
+  // The window moved to a screen of another ratio, and the form waits for the window system to
+  // tell the window there.
   bool FRatioChanged = false;
+  // Where the window system keeps a window's device pixels on a new ratio: the client size that
+  // shows as much as before, asked for once the window's place on the new screen is known.
+  std::optional<TPoint> FKeptSize;
   std::unique_ptr<TFormPeer> FPeer;
 };

@@ -122,27 +122,36 @@ void TSway::StartSway(const std::string& ExtraConfig) {
     if (!FSway->Running()) throw std::runtime_error("sway ended at start:\n" + Log());
     if (FWaylandSocket.empty()) FWaylandSocket = FindEntry(FCompositorFolder, "wayland-", "");
     if (FIpcSocket.empty()) FIpcSocket = FindEntry(FCompositorFolder, "sway-ipc.", ".sock");
-    if (!FWaylandSocket.empty() && !FIpcSocket.empty()) {
-      const TCommandResult outputs = Message({"-t", "get_outputs"});
-      if (outputs.Succeeded()) {
-        for (const nlohmann::json& output : nlohmann::json::parse(outputs.Output)) {
-          if (output.value("active", false)) {
-            FScale = output.at("scale").get<double>();
-            const nlohmann::json& mode = output.at("current_mode");
-            const auto whole = [&](const char* Length) {
-              const double logical = mode.at(Length).get<int>() / FScale;
-              return logical == std::floor(logical);
-            };
-            FWholeLogicalSize = whole("width") && whole("height");
-            return;
-          }
-        }
-      }
-    }
+    if (!FWaylandSocket.empty() && !FIpcSocket.empty() && ReadOutput()) return;
     if (std::chrono::steady_clock::now() >= deadline)
       throw std::runtime_error("sway did not come up:\n" + Log());
     std::this_thread::sleep_for(10ms);
   }
+}
+
+bool TSway::ReadOutput() {
+  const TCommandResult outputs = Message({"-t", "get_outputs"});
+  if (!outputs.Succeeded()) return false;
+  for (const nlohmann::json& output : nlohmann::json::parse(outputs.Output)) {
+    if (output.value("active", false)) {
+      FScale = output.at("scale").get<double>();
+      const nlohmann::json& mode = output.at("current_mode");
+      const auto whole = [&](const char* Length) {
+        const double logical = mode.at(Length).get<int>() / FScale;
+        return logical == std::floor(logical);
+      };
+      FWholeLogicalSize = whole("width") && whole("height");
+      return true;
+    }
+  }
+  return false;
+}
+
+void TSway::SetScale(double Scale) {
+  const TCommandResult set = Message({"output", "HEADLESS-1", "scale", std::to_string(Scale)});
+  if (!set.Succeeded()) throw std::runtime_error("swaymsg output scale " + set.Describe());
+  if (!ReadOutput() || FScale != Scale)
+    throw std::runtime_error("sway's output did not take scale " + std::to_string(Scale));
 }
 
 void TSway::StartVnc() {

@@ -46,6 +46,10 @@ class TSway {
   // Whether the output's size in device pixels divided by its scale is whole, across and down.
   bool WholeLogicalSize() const { return FWholeLogicalSize; }
 
+  // Gives the first output another scale while clients run, as the desktop's display settings
+  // do; throws where sway refuses.
+  void SetScale(double Scale);
+
   // swaymsg with these arguments, against this sway.
   TCommandResult Message(const std::vector<std::string>& Arguments);
   nlohmann::json Tree();
@@ -62,6 +66,8 @@ class TSway {
  private:
   void StartSway(const std::string& ExtraConfig);
   void StartVnc();
+  // Reads the active output's scale and mode.
+  bool ReadOutput();
 
   TScratchFolder FScratch{"wayland"};
   std::string FCompositorFolder, FClientFolder, FWaylandSocket, FIpcSocket;

@@ -14,8 +14,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Where the pointer waits while the screen is read: it is drawn into screenshots.
+// Where the pointer waits while the screen is read, as it is drawn into screenshots: near the
+// output's top-left corner, away from where windows open; and, for a shot that reaches there
+// (a window made full screen), the output's last pixel, past which the pointer's picture falls
+// off the output, for the pixels around the first place.
 constexpr TScreenPoint Park{4, 4};
+constexpr int PointerReach = 64;
+TScreenPoint OtherPark(TSway& Sway) {
+  return {Sway.Input().Width() - 1, Sway.Input().Height() - 1};
+}
 
 }  // namespace
 
@@ -95,15 +102,27 @@ TRgbImage TWaylandDriver::Grab(const TScreenRect& Area) {
   const int left = corner(Area.X), top = corner(Area.Y);
   const int right = static_cast<int>(std::ceil((Area.X + Area.Width) / scale));
   const int bottom = static_cast<int>(std::ceil((Area.Y + Area.Height) / scale));
-  const TRgbImage shot = FSway->Shot({left, top, right - left, bottom - top});
+  const TBox box{left, top, right - left, bottom - top};
+  const TRgbImage shot = FSway->Shot(box);
+  const bool nearPark = Area.X < Park.X + PointerReach && Area.Y < Park.Y + PointerReach;
+  TRgbImage other;
+  if (nearPark) {
+    MoveTo(OtherPark(*FSway));
+    other = FSway->Shot(box);
+  }
   MoveTo(pointer);
   const int dx = Area.X - DeviceEdge(left, scale), dy = Area.Y - DeviceEdge(top, scale);
-  if (dx + Area.Width > shot.Width || dy + Area.Height > shot.Height)
+  if (dx + Area.Width > shot.Width || dy + Area.Height > shot.Height ||
+      (nearPark && (other.Width != shot.Width || other.Height != shot.Height)))
     throw std::runtime_error("grim's shot is smaller than the area asked for");
   TRgbImage cut{Area.Width, Area.Height, {}};
   cut.Pixels.reserve(static_cast<std::size_t>(Area.Width) * static_cast<std::size_t>(Area.Height));
   for (int y = 0; y < Area.Height; ++y)
-    for (int x = 0; x < Area.Width; ++x) cut.Pixels.push_back(shot.At(dx + x, dy + y));
+    for (int x = 0; x < Area.Width; ++x) {
+      const bool underPointer =
+          Area.X + x < Park.X + PointerReach && Area.Y + y < Park.Y + PointerReach;
+      cut.Pixels.push_back((nearPark && underPointer ? other : shot).At(dx + x, dy + y));
+    }
   return cut;
 }
 
@@ -112,6 +131,64 @@ bool TWaylandDriver::Close() {
       FSway->Message({"[title=\"" + std::string(Caption) + "\"]", "kill"});
   if (!closed.Succeeded()) throw std::runtime_error("swaymsg kill " + closed.Describe());
   return true;
+}
+
+bool TWaylandDriver::Change(const std::string& Command,
+                            bool (*Done)(const TBox& Now, const TBox& Asked), const TBox& Asked) {
+  const TCommandResult changed =
+      FSway->Message({"[title=\"" + std::string(Caption) + "\"]", Command});
+  if (!changed.Succeeded()) return false;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + 10s;
+  std::optional<TBox> last;
+  Clock::time_point since = Clock::now();
+  while (Clock::now() < deadline) {
+    const std::optional<TBox> now = FSway->FindWindow(Caption);
+    if (now != last) {
+      last = now;
+      since = Clock::now();
+    } else if (now && Done(*now, Asked) && Clock::now() - since > 300ms) {
+      FWindow = *now;
+      return true;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  if (last) FWindow = *last;
+  return false;
+}
+
+bool TWaylandDriver::Maximize() {
+  FRestored = FWindow;
+  return Change("fullscreen enable",
+                [](const TBox& Now, const TBox& Output) { return Now == Output; },
+                {0, 0, static_cast<int>(FSway->Input().Width() / FSway->Scale()),
+                 static_cast<int>(FSway->Input().Height() / FSway->Scale())});
+}
+
+bool TWaylandDriver::Restore() {
+  return Change(
+      "fullscreen disable", [](const TBox& Now, const TBox& Before) { return Now == Before; },
+      FRestored);
+}
+
+bool TWaylandDriver::ResizeClient(int Width, int Height) {
+  const double scale = FSway->Scale();
+  const int width = static_cast<int>(std::ceil(Width / scale - 1e-9));
+  const int height = static_cast<int>(std::ceil(Height / scale - 1e-9));
+  // Sway keeps a resized floating window's centre; a drag of its bottom-right corner keeps its
+  // top-left one, which is moved back.
+  return Change("resize set width " + std::to_string(width) + " px height " +
+                    std::to_string(height) + " px, move position " + std::to_string(FWindow.X) +
+                    " " + std::to_string(FWindow.Y),
+                [](const TBox& Now, const TBox& Asked) { return Now == Asked; },
+                {FWindow.X, FWindow.Y, width, height});
+}
+
+bool TWaylandDriver::MoveToRatio(double Ratio) {
+  FSway->SetScale(Ratio);
+  // The window keeps its logical size; wait until the program has drawn at the new scale, as
+  // sway tells it, and sway shows it settled.
+  return Change("nop", [](const TBox&, const TBox&) { return true; }, {});
 }
 
 std::string TWaylandDriver::Log() {

@@ -43,6 +43,14 @@ class TWaylandDriver final : public TDriver {
   void Key(const std::string& Name, bool Down) override;
   TRgbImage Grab(const TScreenRect& Area) override;
   bool Close() override;
+  // Sway has no maximize for a floating window, and takes a client's request for one for
+  // nothing: its full screen (`fullscreen enable`, then `disable`) stands for it here.
+  bool Maximize() override;
+  bool Restore() override;
+  // `resize set` on the floating window, in the output's logical pixels.
+  bool ResizeClient(int Width, int Height) override;
+  // The output's scale changed while the program runs, as the desktop's display settings do.
+  bool MoveToRatio(double Ratio) override;
   TProcess* Program() override { return FProgram.get(); }
   // The program is built alongside the harness, with the sanitizers or without them.
   bool Sanitized() const override { return SanitizedBuild; }
@@ -50,12 +58,18 @@ class TWaylandDriver final : public TDriver {
 
  private:
   TScreenRect Device(const TBox& Logical) const;
+  // Runs a sway command on the window, then waits until sway shows the window as Done says and
+  // it has kept its box for a while; false where it does not.
+  bool Change(const std::string& Command, bool (*Done)(const TBox& Now, const TBox& Asked),
+              const TBox& Asked);
 
   std::string FPath;
   TOptions FOptions;
   std::unique_ptr<TSway> FSway;
   std::unique_ptr<TProcess> FProgram;
   TBox FWindow;
+  // The window's box before it was made full screen.
+  TBox FRestored;
   std::uint8_t FButtons = 0;
   TScreenPoint FPointer;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "harness/Process.h"
 #include "harness/x11/Openbox.h"
@@ -22,17 +23,27 @@ class TQtXDriver final : public TXTestDriver {
     // The ratio the program works at where its window cannot fit the screen at the device
     // ratio, as the suite works it out; the device ratio when none.
     std::optional<double> Working = std::nullopt;
+    // Monitors of these ratios side by side on the screen, each 1280 x 1024 logical pixels, the
+    // window opening on the first: RandR monitors on the one screen, which Qt takes for screens,
+    // and QT_SCREEN_SCALE_FACTORS giving each its ratio. The screen is as large as they are.
+    std::vector<double> Monitors = {};
   };
 
   TQtXDriver(std::string Program, TOptions Options);
   ~TQtXDriver() override;
 
   void Start() override;
+  // The ratio of the monitor the window is on, where there are monitors.
   double Ratio() const override {
+    if (!FOptions.Monitors.empty()) return FOptions.Monitors[FMonitor];
     return FOptions.Scale * (FOptions.Dpi ? FOptions.Dpi / 96.0 : 1);
   }
   std::optional<TScreenPoint> ImageOrigin() override;
   TScreenRect ClientArea() override { return FClient->Geometry(FWindow); }
+  // The window dragged onto the monitor of that ratio, at the same place on it in logical
+  // pixels, its frame's corner moved there by the window manager or, on a bare server, as a
+  // client moves a window.
+  bool MoveToRatio(double Ratio) override;
   TProcess* Program() override { return FProgram.get(); }
   // The program is built alongside the harness, with the sanitizers or without them.
   bool Sanitized() const override { return SanitizedBuild; }
@@ -43,9 +54,12 @@ class TQtXDriver final : public TXTestDriver {
 
  private:
   void WaitForFrame();
+  TScreenRect MonitorArea(std::size_t Index) const;
 
   std::string FPath;
   TOptions FOptions;
   std::unique_ptr<TOpenbox> FManager;
   std::unique_ptr<TProcess> FProgram;
+  // The monitor the window is on.
+  std::size_t FMonitor = 0;
 };

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <stdexcept>
 #include <thread>
@@ -125,6 +126,11 @@ void TXClient::Resize(Window W, int Width, int Height) {
   Sync();
 }
 
+void TXClient::Move(Window W, int X, int Y) {
+  XMoveWindow(FDisplay, W, X, Y);
+  Sync();
+}
+
 void TXClient::Unmap(Window W) {
   XUnmapWindow(FDisplay, W);
   Sync();
@@ -206,6 +212,88 @@ void TXClient::RequestSize(Window W, int Width, int Height) {
   XSendEvent(FDisplay, DefaultRootWindow(FDisplay), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
   Sync();
+}
+
+void TXClient::RequestPlace(Window W, int X, int Y) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = W;
+  event.xclient.message_type = XInternAtom(FDisplay, "_NET_MOVERESIZE_WINDOW", False);
+  event.xclient.format = 32;
+  // North-west gravity, x and y given, from a tool.
+  event.xclient.data.l[0] = 1L | (1L << 8) | (1L << 9) | (2L << 12);
+  event.xclient.data.l[1] = X;
+  event.xclient.data.l[2] = Y;
+  XSendEvent(FDisplay, DefaultRootWindow(FDisplay), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  Sync();
+}
+
+void TXClient::ChangeState(Window W, bool Add, const char* First, const char* Second) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = W;
+  event.xclient.message_type = XInternAtom(FDisplay, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = Add ? 1 : 0;
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(FDisplay, First, False));
+  event.xclient.data.l[2] = static_cast<long>(Second ? XInternAtom(FDisplay, Second, False) : 0);
+  // From a tool, as wmctrl says it is.
+  event.xclient.data.l[3] = 2;
+  XSendEvent(FDisplay, DefaultRootWindow(FDisplay), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  Sync();
+}
+
+std::vector<std::string> TXClient::States(Window W) {
+  std::vector<std::string> names;
+  for (const unsigned long atom : Property32(FDisplay, W, "_NET_WM_STATE", XA_ATOM)) {
+    char* name = XGetAtomName(FDisplay, static_cast<Atom>(atom));
+    if (name) names.emplace_back(name);
+    if (name) XFree(name);
+  }
+  return names;
+}
+
+void TXClient::SetMonitors(const std::vector<TMonitor>& Monitors) {
+  const Window root = DefaultRootWindow(FDisplay);
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XRRQueryExtension(FDisplay, &event, &error) || !XRRQueryVersion(FDisplay, &major, &minor) ||
+      major * 100 + minor < 105)
+    throw std::runtime_error("the X server has no RandR 1.5, which has monitors");
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(FDisplay, root);
+  if (!resources || resources->noutput < 1) {
+    if (resources) XRRFreeScreenResources(resources);
+    throw std::runtime_error("the X server's screen has no RandR output");
+  }
+  const RROutput output = resources->outputs[0];
+  XRRFreeScreenResources(resources);
+  bool first = true;
+  for (const TMonitor& monitor : Monitors) {
+    XRRMonitorInfo* info = XRRAllocateMonitor(FDisplay, first ? 1 : 0);
+    info->name = XInternAtom(FDisplay, monitor.Name.c_str(), False);
+    info->primary = first;
+    info->automatic = False;
+    info->x = monitor.Area.X;
+    info->y = monitor.Area.Y;
+    info->width = monitor.Area.Width;
+    info->height = monitor.Area.Height;
+    // As at 96 pixels an inch: the size only names the monitor's density, which Qt takes from
+    // its own factors here.
+    info->mwidth = monitor.Area.Width * 254 / 960;
+    info->mheight = monitor.Area.Height * 254 / 960;
+    if (first) info->outputs[0] = output;
+    XRRSetMonitor(FDisplay, root, info);
+    XRRFreeMonitors(info);
+    first = false;
+  }
+  Sync();
+  int count = 0;
+  XRRMonitorInfo* set = XRRGetMonitors(FDisplay, root, False, &count);
+  if (set) XRRFreeMonitors(set);
+  if (count != static_cast<int>(Monitors.size()))
+    throw std::runtime_error("the X server has " + std::to_string(count) + " monitors, not " +
+                             std::to_string(Monitors.size()));
 }
 
 std::vector<TIcon> TXClient::Icons(Window W) {

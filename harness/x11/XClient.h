@@ -16,6 +16,13 @@ struct TFrameExtents {
   int Left = 0, Right = 0, Top = 0, Bottom = 0;
 };
 
+// A monitor of the X server's screen, as RandR 1.5 has them: its name, which Qt gives the
+// screen it makes of it, and its rectangle on the screen.
+struct TMonitor {
+  std::string Name;
+  TScreenRect Area;
+};
+
 // One picture of a window's icon, its pixels row by row, each 0xAARRGGBB.
 struct TIcon {
   int Width = 0, Height = 0;
@@ -37,6 +44,8 @@ class TXClient {
   TScreenRect Geometry(Window W);
   std::string Title(Window W);
   void Resize(Window W, int Width, int Height);
+  // Moves the window as a client may on a server with no window manager.
+  void Move(Window W, int X, int Y);
   // Takes the window off the screen and puts it back, as another client may: a pointer grab
   // the window held ends with it.
   void Unmap(Window W);
@@ -59,6 +68,14 @@ class TXClient {
   // Asks the window manager to resize the window's client area and leave its position alone
   // (_NET_MOVERESIZE_WINDOW); the manager decides.
   void RequestSize(Window W, int Width, int Height);
+  // Asks the window manager to move the window's frame, its top-left corner to X, Y, and leave
+  // its size alone (_NET_MOVERESIZE_WINDOW, north-west gravity); the manager decides.
+  void RequestPlace(Window W, int X, int Y);
+  // Asks the window manager to add the states to the window's _NET_WM_STATE, or to remove them,
+  // with the client message a pager or wmctrl sends.
+  void ChangeState(Window W, bool Add, const char* First, const char* Second);
+  // The names of the states in the window's _NET_WM_STATE.
+  std::vector<std::string> States(Window W);
   // The pictures of the window's _NET_WM_ICON, in the order given.
   std::vector<TIcon> Icons(Window W);
   // WM_CLASS: the instance name and the class name.
@@ -67,6 +84,11 @@ class TXClient {
   // Sets the server's resource database, the root window's RESOURCE_MANAGER, as xrdb does:
   // lines such as "Xft.dpi:\t108", which clients read when they connect.
   void SetResources(const std::string& Resources);
+
+  // Makes the screen's monitors these, side by side as their rectangles say: the first is the
+  // primary one and holds the screen's output, the others are monitors of no output, as
+  // `xrandr --setmonitor` makes them.
+  void SetMonitors(const std::vector<TMonitor>& Monitors);
 
   // The screen's pixels in a rectangle.
   TRgbImage Grab(const TScreenRect& Area);

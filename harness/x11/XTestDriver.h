@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,14 @@ class TXTestDriver : public TDriver {
   void Flush() override { FClient->Sync(); }
   TRgbImage Grab(const TScreenRect& Area) override { return FClient->Grab(Area); }
   bool Close() override;
+  // Under a window manager: its maximize and restore, asked for with the state message a pager
+  // or wmctrl sends; a bare server has no maximize. Each returns once the window has kept its
+  // place and size for a while, and says whether it is in the state asked for then.
+  bool Maximize() override;
+  bool Restore() override;
+  // Through the window manager's _NET_MOVERESIZE_WINDOW under one, as a client resizes a window
+  // on a bare server; true once the client area has that size and keeps it.
+  bool ResizeClient(int Width, int Height) override;
 
   TXClient& Client() { return *FClient; }
   Window Handle() const { return FWindow; }
@@ -41,10 +50,16 @@ class TXTestDriver : public TDriver {
   // hands it on. An XTest motion that comes before it has done so carries the press along to
   // the new position, so presses through a manager come no faster than a person's.
   void PaceLikeAPerson() { FPaced = true; }
+  // The window's client area once it has kept its place and size for a while, as a window
+  // manager and the program, which may each answer the other's change, leave it; the last
+  // seen where it does not within Timeout.
+  TScreenRect WaitUntilStill(std::chrono::milliseconds Timeout = std::chrono::seconds(10));
 
   std::unique_ptr<TXvfb> FServer;
   std::unique_ptr<TXClient> FClient;
   Window FWindow = 0;
+  // Whether a window manager manages the screen.
+  bool FManaged = false;
 
  private:
   bool FPaced = false;

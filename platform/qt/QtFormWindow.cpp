@@ -2,9 +2,11 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTransform>
 #include <QWindow>
 #include <optional>
 
@@ -32,34 +34,72 @@ TRect ToTRect(const QRect& Rect) {
   return {Rect.left(), Rect.top(), Rect.left() + Rect.width(), Rect.top() + Rect.height()};
 }
 
-// Shows the form's device pixels on a widget, whose painter counts in logical pixels.
+// Shows the form's device pixels on a widget. Qt's painter on a widget clips to the region it
+// repaints at the ratio the widget has as a paint device, which Qt 6.4 keeps in 1/65536 and
+// rounds down (1.1 becomes 1.0999908), while the backing store and the native window are the
+// client size times the window's own ratio, rounded: where that product ends in a half (535 x
+// 1.1 = 588.5) the window's last column or row lies outside every clip, and nothing Qt's painter
+// draws reaches it. Where the painter paints on an image, as a backing store and a grab do, the
+// pixels are written into that image directly, at its own device pixels and unclipped; Qt then
+// shows the region it repaints from it, with the window's own ratio.
 class TQtPainter final : public TWindowPainter {
  public:
-  explicit TQtPainter(QWidget* Widget)
-      : FPainter(Widget), FRatio(FPainter.deviceTransform().m11()) {}
+  explicit TQtPainter(QWidget* Widget) : FPainter(Widget) {
+    const QTransform transform = FPainter.deviceTransform();
+    FRatio = transform.m11();
+    const QPaintEngine* engine = FPainter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || transform.type() > QTransform::TxScale)
+      return;
+    const auto* image = static_cast<const QImage*>(device);
+    // The image's own memory, so that nothing is copied and the window shows what is written.
+    FImage = QImage(const_cast<uchar*>(image->constBits()), image->width(), image->height(),
+                    image->bytesPerLine(), image->format());
+    FOffset = QPoint(qRound(transform.dx()), qRound(transform.dy()));
+    FDirect.emplace(&FImage);
+    FDirect->setCompositionMode(QPainter::CompositionMode_Source);
+  }
 
-  // The picture's own memory, not copied as an image on read-only memory would be once given a
-  // ratio. Drawn whole at its place at the painter's own scale, smooth transformation off, each
-  // pixel lands on one device pixel; Qt clips it to the region it repaints.
-  void ShowPixels(const TDevicePicture& Picture, const TRect&) override {
+  void ShowPixels(const TDevicePicture& Picture, const TRect& Area) override {
+    // The picture's own memory, not copied as an image on read-only memory would be once given a
+    // ratio.
     QImage pixels(reinterpret_cast<uchar*>(const_cast<std::uint32_t*>(Picture.Pixels)),
                   Picture.Width, Picture.Height, qsizetype{Picture.Width} * 4,
                   QImage::Format_RGB32);
+    if (FDirect) {
+      FDirect->drawImage(QPoint(Area.Left, Area.Top) + FOffset, pixels,
+                         QRect(Area.Left - Picture.Left, Area.Top - Picture.Top,
+                               static_cast<int>(Area.Width()), static_cast<int>(Area.Height())));
+      return;
+    }
+    // Drawn whole at its place at the painter's own scale, smooth transformation off, each pixel
+    // lands on one device pixel; Qt clips it to the region it repaints.
     pixels.setDevicePixelRatio(FRatio);
     FPainter.drawImage(QPointF(Picture.Left / FRatio, Picture.Top / FRatio), pixels);
   }
 
   // Device pixels, unantialiased: a pixel is filled where its centre lies inside.
   void FillPixels(const TRect& Area, TColor Color) override {
+    const QColor color = QColor::fromRgb(static_cast<QRgb>(Color));
+    if (FDirect) {
+      FDirect->fillRect(QRect(Area.Left, Area.Top, static_cast<int>(Area.Width()),
+                              static_cast<int>(Area.Height()))
+                            .translated(FOffset),
+                        color);
+      return;
+    }
     FPainter.fillRect(
         QRectF(Area.Left / FRatio, Area.Top / FRatio, static_cast<qreal>(Area.Width()) / FRatio,
                static_cast<qreal>(Area.Height()) / FRatio),
-        QColor::fromRgb(static_cast<QRgb>(Color)));
+        color);
   }
 
  private:
   QPainter FPainter;
-  qreal FRatio;
+  qreal FRatio = 1;
+  QImage FImage;
+  QPoint FOffset;
+  std::optional<QPainter> FDirect;
 };
 
 }  // namespace
@@ -104,6 +144,12 @@ void TQtFormWindow::ReportWindow() {
   bounds.Position = TPoint{at.x(), at.y()};
   bounds.ClientWidth = width();
   bounds.ClientHeight = height();
+  // The backing store, and with it the native window Qt makes, is the client size times the
+  // window's ratio, rounded to the nearest pixel as a QSize scaled by a real number is.
+  const QSize device =
+      size() * (windowHandle() ? windowHandle()->devicePixelRatio() : screen()->devicePixelRatio());
+  bounds.DeviceWidth = device.width();
+  bounds.DeviceHeight = device.height();
   const Qt::WindowStates state = windowState();
   bounds.State = state & Qt::WindowMinimized    ? TWindowState::Minimized
                  : state & Qt::WindowFullScreen ? TWindowState::FullScreen
@@ -114,12 +160,29 @@ void TQtFormWindow::ReportWindow() {
 
 bool TQtFormWindow::event(QEvent* Event) {
   const QEvent::Type type = Event->type();
-  if (type == QEvent::ScreenChangeInternal || type == QEvent::Move || type == QEvent::Resize ||
-      type == QEvent::Show)
-    ReportScreen();
-  if (type == QEvent::ScreenChangeInternal || type == QEvent::Move || type == QEvent::Resize ||
-      type == QEvent::WindowStateChange)
-    ReportWindow();
+  // Qt tells of a move before it tells of the other screen the move took the window to, and of
+  // that screen before it gives the window its geometry in the screen's logical pixels (where the
+  // ratio changed, a Resize and a Move of the same native window follow). Moves and changes of
+  // screen are therefore told once Qt is done with the event that made them, the screen first and
+  // then the window in its units, so that a size the form asks for at a new ratio is not taken
+  // for the one the window already has. A resize is told at once, before the window paints at
+  // its new size.
+  if (type == QEvent::Move || type == QEvent::ScreenChangeInternal) {
+    if (!FReportPending) {
+      FReportPending = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            FReportPending = false;
+            ReportScreen();
+            ReportWindow();
+          },
+          Qt::QueuedConnection);
+    }
+  } else if (!FReportPending) {
+    if (type == QEvent::Resize || type == QEvent::Show) ReportScreen();
+    if (type == QEvent::Resize || type == QEvent::WindowStateChange) ReportWindow();
+  }
   if (type == QEvent::Close) FForm.WindowClosed();
   if (type == QEvent::ApplicationPaletteChange) FForm.SystemColorsChanged();
   // A hidden window gets no more pointer events, the release of a held button among them.

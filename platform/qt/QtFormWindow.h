@@ -36,4 +36,6 @@ class TQtFormWindow final : public QWidget, public TFormPeer {
   void ReportWindow();
 
   TWindowForm& FForm;
+  // A move or a change of screen that Qt is still making, to be told once it has.
+  bool FReportPending = false;
 };

@@ -93,15 +93,19 @@ class TQtWindowSystem final : public TWindowSystem {
   }
 
   // On Wayland a window has no position of its own. On X11 Qt keeps a window's device pixels
-  // when its ratio changes, where its other platforms keep its logical size. No event tells that
-  // another client took the pointer away.
+  // when its ratio changes, where its other platforms keep its logical size, and the pointer's
+  // positions are whole device pixels. No event tells that another client took the pointer
+  // away. The offscreen platform has no user to close a window.
   TWindowSystemFeatures Features() const override {
     const QString platform = QGuiApplication::platformName();
+    const bool xcb = platform == "xcb";
     TWindowSystemFeatures features;
     features.Units = TWindowUnits::Logical;
     features.Places = !platform.startsWith("wayland");
-    features.FollowsRatio = platform != "xcb";
+    features.FollowsRatio = !xcb;
+    features.FinePositions = !xcb;
     features.ReportsCaptureLoss = false;
+    features.Closes = platform != "offscreen";
     return features;
   }
 

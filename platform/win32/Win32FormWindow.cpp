@@ -1,6 +1,10 @@
 #include "platform/win32/Win32FormWindow.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/win32/Win32Painter.h"
+#include "platform/win32/Win32SystemValues.h"
 #include "platform/win32/Win32Translate.h"
 
 namespace {
@@ -42,7 +46,9 @@ void TWin32FormWindow::Create() {
                   outer.Left, outer.Top, static_cast<int>(outer.Width()),
                   static_cast<int>(outer.Height()), nullptr, nullptr, FClass.Instance, this);
   if (!FWindow) throw EWindowSystemError("cannot open a window: CreateWindowEx failed");
-  ReportScreen(WindowDpi(FWindow));
+  FDpi = WindowDpi(FWindow);
+  FReported.reset();
+  ReportScreen();
   ApplyBounds();
   ReportWindow();
 }
@@ -98,8 +104,9 @@ LRESULT CALLBACK TWin32FormWindow::WindowProc(HWND Handle, UINT Message, WPARAM 
 }
 
 LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
-  if (ToMouseButton(Message)) {
-    Mouse(Message, WParam, LParam);
+  if (const std::optional<TMouseMessage> mouse =
+          ToMouseMessage(Message, WParam, LParam, GetKeyState(VK_MENU) < 0)) {
+    Mouse(*mouse);
     return 0;
   }
   switch (Message) {
@@ -109,9 +116,15 @@ LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_ERASEBKGND:
       // Every pixel of the client area is painted in WM_PAINT; erasing first would flash.
       return 1;
-    case WM_SIZE:
-    case WM_MOVE:
+    case WM_WINDOWPOSCHANGED:
+      // One report of the place, the size and the state, however many of them changed: handled
+      // here, the message sends no WM_MOVE and WM_SIZE after it.
       ReportWindow();
+      return 0;
+    case WM_SETTINGCHANGE:
+    case WM_DISPLAYCHANGE:
+      // The work area, the frame's metrics or the screen itself may have changed.
+      ReportScreen();
       break;
     case WM_CAPTURECHANGED:
       // Another window took the pointer while the left button held it here: its release will
@@ -125,7 +138,7 @@ LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
       FForm.SystemColorsChanged();
       return 0;
     case WM_DPICHANGED:
-      DpiChanged(LOWORD(WParam), *reinterpret_cast<const RECT*>(LParam));
+      DpiChanged(LOWORD(WParam), reinterpret_cast<const RECT*>(LParam));
       return 0;
     case WM_DESTROY:
       FForm.WindowClosed();
@@ -143,13 +156,10 @@ LRESULT TWin32FormWindow::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam) {
 }
 
 // The message's position is a whole device pixel already; the form maps it.
-void TWin32FormWindow::Mouse(UINT Message, WPARAM Keys, LPARAM Position) {
-  const TMouseButton button = *ToMouseButton(Message);
-  TShiftState shift = ToShiftState(Keys, GetKeyState(VK_MENU) < 0);
-  const TPoint at = ToDevicePosition(Position);
-  if (IsButtonRelease(Message)) return FForm.MouseReleased(button, shift, at.X, at.Y);
-  if (IsButtonDoubleClick(Message)) shift.Include(ssDouble);
-  FForm.MousePressed(button, shift, at.X, at.Y);
+void TWin32FormWindow::Mouse(const TMouseMessage& Message) {
+  const double x = Message.Position.X, y = Message.Position.Y;
+  if (Message.Release) return FForm.MouseReleased(Message.Button, Message.Shift, x, y);
+  FForm.MousePressed(Message.Button, Message.Shift, x, y);
 }
 
 void TWin32FormWindow::Repaint() {
@@ -164,9 +174,9 @@ void TWin32FormWindow::Repaint() {
 
 // What the form places its window against: the ratio, the work area of the monitor the window
 // lies on most, and the frame the system draws around the client area at that resolution.
-void TWin32FormWindow::ReportScreen(UINT Dpi) {
+void TWin32FormWindow::ReportScreen() {
   TScreenFacts screen;
-  screen.Ratio = static_cast<double>(Dpi) / USER_DEFAULT_SCREEN_DPI;
+  screen.Ratio = static_cast<double>(FDpi) / USER_DEFAULT_SCREEN_DPI;
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof monitor;
   if (GetMonitorInfoW(MonitorFromWindow(FWindow, MONITOR_DEFAULTTONEAREST), &monitor))
@@ -175,9 +185,14 @@ void TWin32FormWindow::ReportScreen(UINT Dpi) {
   POINT origin = {0, 0};
   if (GetWindowRect(FWindow, &window) && GetClientRect(FWindow, &client) &&
       ClientToScreen(FWindow, &origin)) {
-    const LONG left = origin.x - window.left, top = origin.y - window.top;
-    screen.Frame = {left, top, window.right - window.left - client.right - left,
-                    window.bottom - window.top - client.bottom - top};
+    // Worked out wide: the system's rectangles may lie anywhere in the integers' range.
+    const auto margin = [](std::int64_t Outer, std::int64_t Inner) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(Outer - Inner, 0, INT32_MAX));
+    };
+    const std::int64_t clientRight = std::int64_t{origin.x} + client.right;
+    const std::int64_t clientBottom = std::int64_t{origin.y} + client.bottom;
+    screen.Frame = {margin(origin.x, window.left), margin(origin.y, window.top),
+                    margin(window.right, clientRight), margin(window.bottom, clientBottom)};
   }
   FForm.ScreenChanged(screen);
 }
@@ -195,16 +210,31 @@ void TWin32FormWindow::ReportWindow() {
   bounds.State = IsIconic(FWindow)   ? TWindowState::Minimized
                  : IsZoomed(FWindow) ? TWindowState::Maximized
                                      : TWindowState::Normal;
+  // Several messages may tell one change, as while the window is first shown.
+  if (FReported == bounds) return;
+  FReported = bounds;
   FForm.WindowChanged(bounds);
 }
 
 // The system suggests the window's rectangle on the new screen, where the user is dragging it,
-// at the size that keeps what it shows: the form hears of the screen first, then of the size.
-void TWin32FormWindow::DpiChanged(UINT Dpi, const RECT& Suggested) {
-  FMovingScreens = true;
-  SetWindowPos(FWindow, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
-               Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  FMovingScreens = false;
-  ReportScreen(Dpi);
+// at the size that keeps what it shows: the form hears of the screen first, then of the size. A
+// message without a resolution or a rectangle, or with one that has no area, changes only what
+// it gives.
+void TWin32FormWindow::DpiChanged(UINT Dpi, const RECT* Suggested) {
+  if (Dpi > 0) FDpi = Dpi;
+  if (Suggested) {
+    const auto extent = [](LONG From, LONG To) {
+      return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{To} - From, 0, INT32_MAX));
+    };
+    const int width = extent(Suggested->left, Suggested->right);
+    const int height = extent(Suggested->top, Suggested->bottom);
+    if (width > 0 && height > 0) {
+      FMovingScreens = true;
+      SetWindowPos(FWindow, nullptr, Suggested->left, Suggested->top, width, height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      FMovingScreens = false;
+    }
+  }
+  ReportScreen();
   ReportWindow();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/WindowSystem.h"
 #include "platform/win32/Win32Api.h"
+#include "platform/win32/Win32Translate.h"
 
 // What the windows of one window system share: the program's instance and their class.
 struct TWin32Class {
@@ -32,15 +35,20 @@ class TWin32FormWindow final : public TFormPeer {
  private:
   void Create();
   LRESULT Dispatch(UINT Message, WPARAM WParam, LPARAM LParam);
-  void Mouse(UINT Message, WPARAM Keys, LPARAM Position);
+  void Mouse(const TMouseMessage& Message);
   void Repaint();
-  void ReportScreen(UINT Dpi);
+  void ReportScreen();
   void ReportWindow();
-  void DpiChanged(UINT Dpi, const RECT& Suggested);
+  void DpiChanged(UINT Dpi, const RECT* Suggested);
 
   const TWin32Class& FClass;
   TWindowForm& FForm;
   HWND FWindow = nullptr;
+  // The resolution of the screen the window is on, as the system last told it: when it made the
+  // window, then with each move to a screen of another resolution.
+  UINT FDpi = USER_DEFAULT_SCREEN_DPI;
+  // What the form last heard of the window's bounds.
+  std::optional<TWindowBounds> FReported;
   // While the window moves to a screen of another resolution its new size is told after the
   // screen, once it is there.
   bool FMovingScreens = false;

@@ -2,13 +2,14 @@
 // in device pixels, and reports to the form the presses, double-clicks and releases of the left,
 // right and middle buttons at the messages' signed client positions (whole device pixels, all a
 // mouse message carries), the capture's loss, the window's screen (its dpi / 96, its monitor's
-// work area and the frame) and its place, client size and state, the system's colours changing,
-// and the window's end. It shows the form's pixels one to one with SetDIBitsToDevice and the face
-// with FillRect, and ends its loop with PostQuitMessage. Before Windows 10 the system's dpi
-// stands for every screen's.
+// work area and the frame, again whenever the system says its settings or its display changed,
+// and on a move to a screen of another resolution), its place, client size and state, the
+// system's colours changing, and the window's end. It shows the form's pixels one to one with
+// SetDIBitsToDevice and the face with FillRect, and ends its loop with PostQuitMessage. Before
+// Windows 10 the system's dpi stands for every screen's.
 #include "platform/win32/Win32Api.h"
 #include "platform/win32/Win32FormWindow.h"
-#include "platform/win32/Win32Translate.h"
+#include "platform/win32/Win32SystemValues.h"
 
 namespace {
 
@@ -34,8 +35,22 @@ class TWin32WindowSystem final : public TWindowSystem {
 
   TWindowSystemFeatures Features() const override {
     TWindowSystemFeatures features;
+    // Mouse messages count in whole device pixels.
     features.Units = TWindowUnits::Device;
     features.FinePositions = false;
+    // A device-independent bitmap of 32 bits keeps each pixel as 0x00RRGGBB.
+    features.Order = TPixelOrder::Bgra;
+    // The form's window opens where and as large as the form asks.
+    features.Places = true;
+    features.Sizes = true;
+    // WM_DPICHANGED suggests the rectangle that keeps the window's logical size, and the window
+    // takes it.
+    features.FollowsRatio = true;
+    // WM_CAPTURECHANGED, WM_SYSCOLORCHANGE, IsZoomed and IsIconic, WM_DESTROY.
+    features.ReportsCaptureLoss = true;
+    features.ReportsColorChanges = true;
+    features.ReportsState = true;
+    features.Closes = true;
     return features;
   }
 

@@ -8,6 +8,7 @@
 #include "app/Unit1.h"
 #include "harness/Cells.h"
 #include "harness/GridPicture.h"
+#include "harness/Picture.h"
 #include "harness/PressScript.h"
 #include "platform/Graphics.h"
 #include "tests/support/NullWindowSystem.h"
@@ -268,5 +269,63 @@ TEST_P(ScriptedThroughTheLibrary, ShowsExactlyTheExpectedCells) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptedThroughTheLibrary, testing::ValuesIn(ScriptedCases()),
                          [](const testing::TestParamInfo<TScript>& p) { return p.param.Name; });
+
+// Below one device pixel per logical pixel, as on a small viewport or at a browser's 80 %, the
+// grid keeps every line of its outlines, one device pixel at least, across and down, and a press
+// on any light device pixel of a cell marks that cell and no other. Where the lines lie comes
+// from the harness's own copy of the rule.
+class Unit1BelowOneTest : public testing::TestWithParam<std::pair<double, TRect>> {
+ protected:
+  void TearDown() override { Form1 = nullptr; }
+};
+
+TEST_P(Unit1BelowOneTest, EveryLineShowsAndLightPixelsPressTheirCell) {
+  const auto [ratio, workArea] = GetParam();
+  TApplication app;
+  auto system = std::make_unique<TNullWindowSystem>(TWindowUnits::Logical, ratio, workArea);
+  TNullWindowSystem& windows = *system;
+  app.SetWindowSystem(std::move(system));
+  app.CreateForm(Form1);
+  Form1->Show();
+  TNullFormPeer& peer = *windows.Peer();
+  const double working = Form1->Geometry().Ratio();
+  ASSERT_LT(working, 1);
+  const auto device = [&](int ImagePixel) {
+    return CoveringPixel(ImageLeft + ImagePixel, working);
+  };
+  for (int cell = 0; cell < 50; ++cell)
+    for (const int line : {10 * cell, 10 * cell + 9})
+      for (int along = device(0); along <= device(499); ++along) {
+        ASSERT_EQ(peer.Shown(device(line), along), clBlack)
+            << "column " << line << " at " << working;
+        ASSERT_EQ(peer.Shown(along, device(line)), clBlack) << "row " << line << " at " << working;
+      }
+  // The light device pixels of some cells, each pressed twice so that each pair starts and ends
+  // in one cell.
+  const TCellSet cells{{0, 0}, {49, 49}, {0, 49}, {49, 0}, {25, 24}, {7, 31}, {38, 12}};
+  std::vector<std::pair<std::int32_t, std::int32_t>> light;
+  for (const auto& [column, row] : cells) {
+    const int left = 10 * column, top = 10 * (49 - row);
+    for (int y = device(top); y <= device(top + 9); ++y)
+      for (int x = device(left); x <= device(left + 9); ++x)
+        if (peer.Shown(x, y) == clWhite) light.emplace_back(x, y);
+  }
+  ASSERT_FALSE(light.empty());
+  for (const auto& [x, y] : light)
+    for (int twice = 0; twice < 2; ++twice) {
+      peer.Press(mbRight, {ssRight}, (x + 0.5) / ratio, (y + 0.5) / ratio);
+      peer.Release(mbRight, {}, (x + 0.5) / ratio, (y + 0.5) / ratio);
+    }
+  EXPECT_EQ(MarkedCells(*Raster), cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ratios, Unit1BelowOneTest,
+    testing::Values(std::pair{0.5, TRect{0, 0, 4000, 4000}},
+                    // A browser's 80 %, as its float says it.
+                    std::pair{double{0.8f}, TRect{0, 0, 4000, 4000}},
+                    std::pair{179.0 / 250, TRect{0, 0, 4000, 4000}},
+                    // A 400 x 300 viewport at 1, where the height decides the fit.
+                    std::pair{1.0, TRect{0, 0, 400, 300}}, std::pair{2.0, TRect{0, 0, 200, 150}}));
 
 }  // namespace

@@ -57,6 +57,11 @@ TEST(Scale, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel) {
 // held by the left button: its cell lies off the grid and is ignored, and the walk towards it
 // fills the row. It does so for a right button held too, but only the left one gives the image
 // the capture: in RightHeldThenLeftOffTheImage the left press off the window is not the image's.
+// The running window is resized with `resize set`; sway has no maximize for a floating window
+// (it takes a client's request for one for nothing), so its full screen stands for it; and the
+// output's scale is changed under it, from 1 to 2 and 1.5, on a mode whose logical size stays
+// whole at both. A move between two outputs of other scales is not made: wayvnc, whose virtual
+// pointer the harness presses with, drives the pointer on one output only.
 int main(int ArgumentCount, char** Arguments) {
   const TSystemUnderTest wayland{
       .Name = "Wayland",
@@ -73,6 +78,13 @@ int main(int ArgumentCount, char** Arguments) {
       },
       .Missing = RASTERLINE_MISSING,
       .BorderRatios = {1.5, 2},
-      .Storms = false};
+      .Storms = false,
+      .Maximizes = true,
+      .Resizes = true,
+      .LiveRatios = {2, 1.5},
+      .MakeLive = [](double) -> std::unique_ptr<TDriver> {
+        return Wayland(
+            {.ExtraConfig = "output HEADLESS-1 mode 1920x1536 scale 1", .FullLeakStacks = true});
+      }};
   return RunSuite(ArgumentCount, Arguments, {wayland});
 }

@@ -3,18 +3,22 @@
 // its own Xvfb and its own copy of the run's Wine prefix, so its own Wine server: the cases share
 // nothing and run in parallel.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "harness/Cases.h"
 #include "harness/Constants.h"
+#include "harness/GridPicture.h"
+#include "harness/Process.h"
 #include "harness/Suite.h"
 #include "harness/wine/WineDriver.h"
 
@@ -40,6 +44,7 @@ double ExpectedRatio(TWineDriver& Driver) {
 // The driver is started before the session, so that the suite sees the screen the program
 // opened on before it tells the session the ratio to find the program's picture at.
 std::unique_ptr<TWineDriver> StartedDriver(TWineDriver::TOptions Options) {
+  Options.WindowToolExe = RASTERLINE_WINDOW_TOOL_EXE;
   auto driver = std::make_unique<TWineDriver>(RASTERLINE_WINDOWS_EXE, RASTERLINE_WINE_TEMPLATE,
                                               RASTERLINE_CLIENT_AREA_EXE, Options);
   driver->Start();
@@ -134,10 +139,61 @@ INSTANTIATE_TEST_SUITE_P(
         TWorkAreaCase{"Dpi120On1024x600", 120, 1024, 600, std::nullopt}),
     [](const testing::TestParamInfo<TWorkAreaCase>& p) { return std::string(p.param.Name); });
 
+// The caption dragged, as a person moves the window: it stays where it was let go, the image at
+// (16, 16) of its client area, and a press lands on the cell under it.
+TEST(WineLive, ADragOfTheCaptionMovesTheWindowAndPressesLand) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto wine = Wine();
+  TSession& session = wine.Session();
+  session.Click(25, 495, Left);
+  ASSERT_TRUE(ShowsPicture(session, TCellSet{{2, 0}}, 10s));
+  ASSERT_TRUE(wine.Driver().DragCaption(-150, 90));
+  ASSERT_TRUE(session.Follow(GridPicture({{2, 0}}))) << session.Log();
+  const TScreenRect client = wine.Driver().ClientArea(), image = session.ImageArea();
+  EXPECT_EQ(image.X - client.X, 16);
+  EXPECT_EQ(image.Y - client.Y, 16);
+  EXPECT_EQ(session.WrongClientPixels(GridPicture({{2, 0}})), 0);
+  session.Click(75, 475, Right);
+  EXPECT_TRUE(ShowsPicture(session, TypicalLine, 10s));
+}
+
+// The X server goes away under the running program. Wine's X11 driver leaves a lost connection
+// to Xlib's own handler, which prints its line and ends the process with exit(1) from inside the
+// driver: no code of the program runs again, so the program cannot add a line of its own, and
+// the shared case that expects one does not run here. What Wine does is held instead: status 1,
+// no signal, Xlib's one line, and no crash report from Wine.
+TEST(WineLifetime, LosingTheDisplayEndsTheProgramWithStatusOneThroughXlib) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto wine = Wine();
+  TProcess* program = wine.Driver().Program();
+  wine.Session().Click(25, 495, Left);
+  ASSERT_TRUE(ShowsPicture(wine.Session(), TCellSet{{2, 0}}, 10s));
+  ASSERT_TRUE(wine.Driver().LoseDisplay());
+  const std::optional<int> status = program->Wait(30s);
+  ASSERT_TRUE(status) << "the program did not end when its display went away";
+  const std::string output = program->ErrorOutput();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << DescribeStatus(*status) << "\n"
+                                                               << output;
+  int lines = 0, own = 0, xlib = 0;
+  std::istringstream text(output);
+  for (std::string line; std::getline(text, line);) {
+    ++lines;
+    if (line.starts_with("rasterline:")) ++own;
+    if (line.starts_with("X connection to ") && line.find(" broken ") != std::string::npos) ++xlib;
+  }
+  EXPECT_EQ(xlib, 1) << output;
+  EXPECT_EQ(own, 0) << output;
+  EXPECT_EQ(lines, 1) << output;
+}
+
 }  // namespace
 
 // The shared cases, the scripts with Alt among them, at 96 dpi and, for presses on both sides of
-// cell borders, at the fractional resolutions where rounding shows.
+// cell borders, at the fractional resolutions where rounding shows; and the running window
+// changed: maximized and restored with the caption's button, sized by a drag of the frame's
+// corner, and moved to monitors of 192 and 144 dpi and back, the system's message played by the
+// window tool, since Wine 8 has no monitors of their own resolution. The display lost is Wine's
+// own case above: Wine ends the program itself.
 int main(int ArgumentCount, char** Arguments) {
   const TSystemUnderTest windows{
       .Name = RASTERLINE_SYSTEM_NAME,
@@ -146,6 +202,9 @@ int main(int ArgumentCount, char** Arguments) {
       },
       .Missing = RASTERLINE_MISSING,
       .Scripts = WineScripts(),
-      .BorderRatios = {1.25, 1.5, 1.75}};
+      .BorderRatios = {1.25, 1.5, 1.75},
+      .Maximizes = true,
+      .Resizes = true,
+      .LiveRatios = {2, 1.5}};
   return RunSuite(ArgumentCount, Arguments, {windows});
 }

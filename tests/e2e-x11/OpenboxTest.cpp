@@ -18,6 +18,7 @@
 #include "harness/Cells.h"
 #include "harness/Constants.h"
 #include "harness/GridPicture.h"
+#include "harness/LiveCases.h"
 #include "harness/PressScript.h"
 #include "harness/Process.h"
 #include "harness/Suite.h"
@@ -201,20 +202,77 @@ TEST(Desktop, TheWindowCarriesTheProgramsIconAndClass) {
             (std::pair<std::string, std::string>{"rasterline", "rasterline"}));
 }
 
+// From a monitor of ratio 2 to one of ratio 1 and back, through the manager; the moves from
+// ratio 1 are the shared cases'.
+TEST(Live, MoveFromRatio2ToRatio1AndBack) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  TSession session(std::make_unique<TQtXDriver>(
+      RASTERLINE_BINARY, TQtXDriver::TOptions{.Screen = {}, .Managed = true, .Monitors = {2, 1}}));
+  ExpectMoveToRatioHolds(session, 1);
+}
+
+// A maximized window stays so: the frame openbox takes off a maximized window, and gives back on
+// restoring it, is told to the form as the screen's new frame, and the form leaves the window
+// where the manager put it.
+TEST(Live, AMaximizedWindowStaysMaximized) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  TManagedSession session;
+  ASSERT_EQ(session.WaitForFrame(DesignedFrame, 10s), DesignedFrame);
+  const std::optional<TFrameExtents> before = session.Client().FrameExtents(session.Handle());
+  ASSERT_TRUE(session.Driver().Maximize());
+  // The whole screen but the caption's row, as openbox maximizes on a screen with no panel.
+  const TScreenRect maximized = session.Client().FramedGeometry(session.Handle());
+  EXPECT_EQ(maximized.X, 0);
+  EXPECT_EQ(maximized.Y, 0);
+  EXPECT_EQ(maximized.Width, 1280);
+  EXPECT_EQ(maximized.Height, 1024);
+  ASSERT_TRUE(session.Session().Follow(GridPicture({})));
+  EXPECT_EQ(session.Session().WrongClientPixels(GridPicture({})), 0);
+  // Long after, still maximized where the manager put it.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(session.Client().FramedGeometry(session.Handle()), maximized);
+  ASSERT_TRUE(session.Driver().Restore());
+  EXPECT_EQ(session.WaitForFrame(DesignedFrame, 10s), DesignedFrame);
+  const std::optional<TFrameExtents> after = session.Client().FrameExtents(session.Handle());
+  ASSERT_TRUE(before && after);
+  EXPECT_EQ(after->Top, before->Top);
+}
+
+// Every device pixel of the client area is painted where its height times the ratio ends in a
+// half, as 535 x 1.9 = 1016.5 does once openbox's frame is taken off the designed height.
+TEST(HighDpi, EveryDevicePixelOfTheFramedClientAreaIsPainted) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  TDriverSession<TQtXDriver> session(std::make_unique<TQtXDriver>(
+      RASTERLINE_BINARY,
+      TQtXDriver::TOptions{.Scale = 1.9, .Screen = {1600, 1400}, .Managed = true}));
+  EXPECT_EQ(session.Session().WrongClientPixels(GridPicture({})), 0);
+}
+
 }  // namespace
 
 // The shared cases through the manager, but the storm and the doubled density, which go the same
-// way as on the bare server once the window is framed.
+// way as on the bare server once the window is framed. The running window is maximized and
+// restored with the state messages a pager sends, resized with _NET_MOVERESIZE_WINDOW, and moved
+// with it onto RandR monitors of other ratios. A change of the desktop's own scale is not made:
+// Qt 6.4 follows none (see the bare server's suite).
 int main(int ArgumentCount, char** Arguments) {
-  const TSystemUnderTest openbox{.Name = "Openbox",
-                                 .Make = [](double) -> std::unique_ptr<TDriver> {
-                                   return std::make_unique<TQtXDriver>(
-                                       RASTERLINE_BINARY,
-                                       TQtXDriver::TOptions{.Screen = {}, .Managed = true});
-                                 },
-                                 .Missing = RASTERLINE_MISSING,
-                                 .Scripts = ManagedScripts(),
-                                 .WholeRatio = std::nullopt,
-                                 .Storms = false};
+  const TSystemUnderTest openbox{
+      .Name = "Openbox",
+      .Make = [](double) -> std::unique_ptr<TDriver> {
+        return std::make_unique<TQtXDriver>(RASTERLINE_BINARY,
+                                            TQtXDriver::TOptions{.Screen = {}, .Managed = true});
+      },
+      .Missing = RASTERLINE_MISSING,
+      .Scripts = ManagedScripts(),
+      .WholeRatio = std::nullopt,
+      .Storms = false,
+      .Maximizes = true,
+      .Resizes = true,
+      .LiveRatios = {2, 1.5},
+      .MakeLive = [](double Other) -> std::unique_ptr<TDriver> {
+        return std::make_unique<TQtXDriver>(
+            RASTERLINE_BINARY,
+            TQtXDriver::TOptions{.Screen = {}, .Managed = true, .Monitors = {1, Other}});
+      }};
   return RunSuite(ArgumentCount, Arguments, {openbox});
 }

@@ -13,6 +13,8 @@
 #include "harness/Cases.h"
 #include "harness/Constants.h"
 #include "harness/GridPicture.h"
+#include "harness/LiveCases.h"
+#include "harness/Picture.h"
 #include "harness/Process.h"
 #include "harness/Suite.h"
 #include "harness/WaitUntil.h"
@@ -73,6 +75,32 @@ TEST(HighDpi, AtFractionalDensitiesOnlyTheGridsColoursAndTheFaceAppear) {
     auto x = X({.Scale = scale, .Screen = {1600, 1400}});
     ExpectOnlyGridColoursAndFace(x.Session());
   }
+}
+
+// Where the client area's width or height times the ratio ends in a half (535 x 1.1 = 588.5), Qt
+// gives the window that half pixel whole, and paints a widget only up to the ratio it keeps in
+// 1/65536, rounded down: every device pixel of the client area, the last column and row among
+// them, shows the face or the image.
+TEST(HighDpi, EveryDevicePixelOfTheClientAreaIsPaintedAtRatiosThatEndInAHalf) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  for (double scale : {1.1, 1.3, 1.7, 1.9, 2.1}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    auto x = X({.Scale = scale, .Screen = {1800, 1600}});
+    const TScreenRect client = x.Driver().ClientArea();
+    // The client area is the design's at the ratio, rounded as Qt rounds a size.
+    EXPECT_EQ(client.Width, static_cast<int>(535 * scale + 0.5));
+    EXPECT_EQ(client.Height, static_cast<int>(559 * scale + 0.5));
+    EXPECT_EQ(x.Session().WrongClientPixels(GridPicture({})), 0);
+  }
+}
+
+// From a monitor of ratio 2 to one of ratio 1 and back; the moves from ratio 1 are the shared
+// cases'.
+TEST(Live, MoveFromRatio2ToRatio1AndBack) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  TSession session(std::make_unique<TQtXDriver>(
+      RASTERLINE_BINARY, TQtXDriver::TOptions{.Screen = {}, .Monitors = {2, 1}}));
+  ExpectMoveToRatioHolds(session, 1);
 }
 
 struct TDensity {
@@ -162,7 +190,12 @@ TEST(NoDisplay, SaysSoInOneLineAndFails) {
 // The shared cases at the densities whose arithmetic does not line up with the grid's, as 1.2
 // and 1.125 do not, and at those that do. Qt takes a density from QT_SCALE_FACTOR, and from
 // the X server's Xft.dpi resource too: 1.125 is reached that way, as a desktop set to 108 dpi
-// would.
+// would. A running window is resized as a client resizes it, and moved onto RandR monitors of
+// other ratios beside the first (QT_SCREEN_SCALE_FACTORS gives each its ratio). With no window
+// manager there is no maximize, so that case is not run here. A change of the desktop's own
+// scale while the program runs (XSETTINGS' Xft/DPI) is not either: Qt 6.4 takes the new ratio
+// but sends the window no event of it and keeps its logical size over the unchanged native
+// window, so neither the program nor any other Qt window can follow it.
 int main(int ArgumentCount, char** Arguments) {
   const TSystemUnderTest x11{.Name = "X11",
                              .Make = [](double Ratio) -> std::unique_ptr<TDriver> {
@@ -174,6 +207,13 @@ int main(int ArgumentCount, char** Arguments) {
                                return std::make_unique<TQtXDriver>(RASTERLINE_BINARY, options);
                              },
                              .Missing = RASTERLINE_MISSING,
-                             .BorderRatios = {1.125, 1.2, 1.25, 1.5, 1.75}};
+                             .BorderRatios = {1.125, 1.2, 1.25, 1.5, 1.75},
+                             .Resizes = true,
+                             .LiveRatios = {2, 1.5},
+                             .MakeLive = [](double Other) -> std::unique_ptr<TDriver> {
+                               return std::make_unique<TQtXDriver>(
+                                   RASTERLINE_BINARY,
+                                   TQtXDriver::TOptions{.Screen = {}, .Monitors = {1, Other}});
+                             }};
   return RunSuite(ArgumentCount, Arguments, {x11});
 }

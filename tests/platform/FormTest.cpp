@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -285,6 +287,258 @@ TEST_F(FormTest, AHandlerThatThrowsEndsTheLoopWithAFailure) {
   EXPECT_EQ(System->Ended(), EXIT_FAILURE);
   App.Run();
   EXPECT_EQ(App.ExitCode(), EXIT_FAILURE);
+}
+
+// A window's life after it is first shown: the user's and the window system's decisions stand.
+// A 535 x 559 form with a 500 x 500 image at (16, 16), on a window system whose features a case
+// chooses.
+class FormLifeTest : public testing::Test {
+ protected:
+  void Start(TWindowSystemFeatures Features, double Ratio = 1,
+             std::optional<TRect> WorkArea = TRect{0, 0, 1600, 1200}, TRect Frame = {}) {
+    auto system = std::make_unique<TNullWindowSystem>(Features.Units, Ratio, WorkArea, Frame);
+    system->SetFeatures(Features);
+    System = system.get();
+    App.SetWindowSystem(std::move(system));
+    App.CreateForm(Form);
+    Form->SetLeft(192);
+    Form->SetTop(112);
+    Form->SetWidth(535);
+    Form->SetHeight(559);
+    Form->SetColor(Face);
+    Form->SetDoubleBuffered(true);
+    Image = &static_cast<TImage&>(Form->InsertComponent(std::make_unique<TImage>(Form)));
+    Form->InsertControl(*Image);
+    Image->SetLeft(16);
+    Image->SetTop(16);
+    Image->SetWidth(500);
+    Image->SetHeight(500);
+    Image->Canvas().Pen.Style = psClear;
+    Image->Canvas().Brush.Color = Picture;
+    Image->Canvas().Rectangle(0, 0, 500, 500);
+    Image->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, std::int32_t X,
+                                std::int32_t Y) {
+      Pressed.push_back({X, Y});
+    };
+    Form->Show();
+    Peer = System->Peer();
+  }
+
+  static TWindowSystemFeatures Logical(bool FollowsRatio) {
+    TWindowSystemFeatures features;
+    features.FollowsRatio = FollowsRatio;
+    return features;
+  }
+
+  // Every device pixel of the screen is the image's block at the form's ratio where it lies,
+  // and the face elsewhere: none is left unpainted.
+  void ExpectImageOnFace(const char* When) {
+    const TDeviceGeometry& g = Form->Geometry();
+    ASSERT_GT(Peer->ScreenWidth(), 0) << When;
+    int wrong = 0;
+    for (std::int32_t y = 0; y < Peer->ScreenHeight(); ++y)
+      for (std::int32_t x = 0; x < Peer->ScreenWidth(); ++x) {
+        const bool image = x >= g.Edge(16) && x < g.Edge(516) && y >= g.Edge(16) && y < g.Edge(516);
+        if (Peer->Shown(x, y) != static_cast<std::uint32_t>(image ? Picture : Face)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << When;
+  }
+
+  TApplication App;
+  TNullWindowSystem* System = nullptr;
+  TForm* Form = nullptr;
+  TImage* Image = nullptr;
+  TNullFormPeer* Peer = nullptr;
+  std::vector<TPoint> Pressed;
+};
+
+TEST_F(FormLifeTest, MovesResizesAndMaximizeStandAsTheUserMadeThem) {
+  Start(Logical(true));
+  EXPECT_EQ(Peer->Position(), (TPoint{192, 112}));
+  const int applied = Peer->BoundsApplied();
+  struct Step {
+    const char* What;
+    std::function<void()> Make;
+    double Width, Height;
+  };
+  for (const Step& step : {
+           Step{"moved", [&] { Peer->Move(400, 300); }, 535, 559},
+           Step{"larger", [&] { Peer->Resize(900, 800); }, 900, 800},
+           Step{"smaller than the image", [&] { Peer->Resize(200, 150); }, 200, 150},
+           Step{"maximized", [&] { Peer->ChangeState(TWindowState::Maximized, 1600, 1170); }, 1600,
+                1170},
+           Step{"restored", [&] { Peer->ChangeState(TWindowState::Normal, 535, 559); }, 535, 559},
+       }) {
+    step.Make();
+    EXPECT_EQ(Peer->BoundsApplied(), applied) << step.What << ": the form moved the window";
+    EXPECT_EQ(Peer->WindowWidth(), step.Width) << step.What;
+    EXPECT_EQ(Form->ClientWidth(), step.Width) << step.What;
+    Peer->Expose();
+    ExpectImageOnFace(step.What);
+    Pressed.clear();
+    Peer->Press(mbRight, {ssRight}, 20, 30);
+    EXPECT_EQ(Pressed, (std::vector<TPoint>{{4, 14}})) << step.What;
+  }
+  EXPECT_EQ(Peer->Position(), (TPoint{400, 300}));
+}
+
+// A window manager frames the window just after it is shown: the window is placed once more, so
+// that its outer bounds are the design's. A frame it changes later, as when it maximizes the
+// window, moves nothing.
+TEST_F(FormLifeTest, TheFirstFrameToldPlacesTheWindowAgainAndNoLaterOne) {
+  Start(Logical(true));
+  EXPECT_EQ(Peer->Placement().ClientWidth, 535);
+  Peer->ChangeFrame({1, 20, 1, 1});
+  EXPECT_EQ(Peer->Placement().ClientWidth, 533);
+  EXPECT_EQ(Peer->Placement().ClientHeight, 538);
+  EXPECT_EQ(Peer->Position(), (TPoint{192, 112}));
+  const int applied = Peer->BoundsApplied();
+  Peer->Resize(700, 600);
+  Peer->ChangeFrame({0, 20, 0, 0});
+  Peer->ChangeFrame({4, 24, 4, 4});
+  EXPECT_EQ(Peer->BoundsApplied(), applied);
+  EXPECT_EQ(Peer->WindowWidth(), 700);
+}
+
+// A window system that keeps a window's device pixels when its ratio changes, as X11 does, is
+// asked for the size that shows as much as before, and the window stays where it is; one that
+// keeps its logical size is asked nothing. Either way the screen shows the image at the new
+// ratio, every device pixel of it.
+TEST_F(FormLifeTest, AMoveToAScreenOfAnotherRatioKeepsWhatTheWindowShows) {
+  for (const bool follows : {false, true})
+    for (const double ratio : {2.0, 1.5, 1.1, 1.3}) {
+      Start(Logical(follows));
+      Peer->Move(300, 200);
+      Peer->Resize(535, 600);
+      const int applied = Peer->BoundsApplied();
+      Peer->ChangeRatio(ratio);
+      EXPECT_EQ(Peer->BoundsApplied() - applied, follows ? 0 : 1) << follows << " at " << ratio;
+      if (!follows) {
+        EXPECT_FALSE(Peer->Placement().Moves);
+      }
+      EXPECT_EQ(Peer->Position(), (TPoint{300, 200}));
+      EXPECT_EQ(Peer->WindowWidth(), 535) << follows << " at " << ratio;
+      EXPECT_EQ(Peer->WindowHeight(), 600) << follows << " at " << ratio;
+      EXPECT_EQ(Form->Geometry().Ratio(), ratio);
+      ExpectImageOnFace("after the move");
+      Pressed.clear();
+      Peer->Press(mbRight, {ssRight}, 515.9, 515.9);
+      EXPECT_EQ(Pressed, (std::vector<TPoint>{{499, 499}})) << follows << " at " << ratio;
+      // And back, by way of another ratio: the window is as large as it was.
+      Peer->ChangeRatio(1.5);
+      Peer->ChangeRatio(1);
+      EXPECT_EQ(Peer->WindowWidth(), 535);
+      EXPECT_EQ(Peer->WindowHeight(), 600);
+      ExpectImageOnFace("back");
+      App.Finish();
+      Form = nullptr;
+    }
+}
+
+// Maximized, a window is the window system's to size: a new ratio asks for nothing.
+TEST_F(FormLifeTest, AMaximizedWindowIsAskedForNothingOnANewRatio) {
+  Start(Logical(false));
+  Peer->ChangeState(TWindowState::Maximized, 1600, 1170);
+  const int applied = Peer->BoundsApplied();
+  Peer->ChangeRatio(2);
+  EXPECT_EQ(Peer->BoundsApplied(), applied);
+  ExpectImageOnFace("maximized at 2");
+}
+
+// Where the window would not fit its screen at the new ratio, as a suggested rectangle at 3 on
+// a small monitor, it gets the design's size at the ratio the form can work at there, moved into
+// the work area.
+TEST_F(FormLifeTest, AWindowThatWouldNotFitAtTheNewRatioIsMovedIntoTheWorkArea) {
+  TWindowSystemFeatures device;
+  device.Units = TWindowUnits::Device;
+  Start(device, 1, TRect{0, 0, 1366, 728}, {8, 31, 8, 8});
+  Peer->Move(400, 100);
+  Peer->ChangeRatio(3);
+  const TRect area{0, 0, 1366, 728};
+  const TRect outer = TRect::FromBounds(Peer->Position().X, Peer->Position().Y,
+                                        static_cast<std::int32_t>(Peer->WindowWidth()) + 16,
+                                        static_cast<std::int32_t>(Peer->WindowHeight()) + 39);
+  EXPECT_EQ(Intersect(outer, area), outer);
+  EXPECT_LT(Form->Geometry().Ratio(), 3);
+  ExpectImageOnFace("fitted at 3");
+}
+
+// What a window system reports is checked where it enters: nothing it says makes the form
+// divide by nothing, allocate without bound or paint outside the screen.
+TEST_F(FormLifeTest, ReportsOutOfRangeAreHeldToWhatAScreenCanBe) {
+  Start(Logical(true));
+  const double nan = std::numeric_limits<double>::quiet_NaN(),
+               infinity = std::numeric_limits<double>::infinity();
+  for (const double ratio : {0.0, -1.0, nan, infinity, 1e300, 1e-300}) {
+    Form->ScreenChanged({ratio, TRect{5, 5, -5, -5}, {-1, 1 << 30, INT32_MIN, INT32_MAX}});
+    EXPECT_GE(Form->Geometry().Ratio(), TDeviceGeometry::MinRatio);
+    EXPECT_LE(Form->Geometry().Ratio(), TDeviceGeometry::MaxRatio);
+  }
+  for (const double length : {-1.0, nan, infinity, 0x1p31, 1e300}) {
+    Form->WindowChanged({TPoint{INT32_MIN, INT32_MAX}, length, length, INT32_MAX, -5,
+                         static_cast<TWindowState>(200)});
+    EXPECT_GE(Form->ClientWidth(), 0);
+    EXPECT_LE(Form->DeviceClient().Right, 8192);
+    EXPECT_LE(static_cast<std::int64_t>(Form->Picture().Width) * Form->Picture().Height,
+              std::int64_t{32000} * 32000);
+  }
+  Form->ScreenChanged({1, TRect{0, 0, 1600, 1200}, {}});
+  Form->WindowChanged({TPoint{0, 0}, 535, 559, 0, 0, TWindowState::Normal});
+  Peer->Expose();
+  Pressed.clear();
+  Peer->Press(mbRight, {ssRight}, nan, infinity);
+  Peer->Press(mbRight, {ssRight}, 20, 30);
+  EXPECT_EQ(Pressed, (std::vector<TPoint>{{4, 14}}));
+}
+
+// The picture holds the image's device pixels, not the client area's, and follows the window:
+// a client area that cuts the image off shrinks it, and the memory goes with it.
+TEST_F(FormLifeTest, ThePictureIsNoLargerThanThePartOfTheImageThatShows) {
+  Start(Logical(true), 2);
+  EXPECT_EQ(Form->Picture().Bounds(), (TRect{32, 32, 1032, 1032}));
+  Peer->Resize(100, 80);
+  EXPECT_EQ(Form->Picture().Bounds(), (TRect{32, 32, 200, 160}));
+  Peer->Resize(3000, 2000);
+  EXPECT_EQ(Form->Picture().Bounds(), (TRect{32, 32, 1032, 1032}));
+  ExpectImageOnFace("a large window");
+}
+
+// Every device pixel of the client area is painted at every ratio from 0.5 to 3, in either kind
+// of units, whether or not the window system tells the device size of a client area it rounds
+// to the nearest device pixel.
+TEST(FormRatios, EveryDevicePixelOfTheClientAreaIsPainted) {
+  for (const bool told : {true, false})
+    for (const TWindowUnits units : {TWindowUnits::Device, TWindowUnits::Logical})
+      for (int step = 0; step <= 50; ++step) {
+        const double ratio = 0.5 + 0.05 * step;
+        TApplication app;
+        auto system = std::make_unique<TNullWindowSystem>(units, ratio);
+        TNullWindowSystem* nullSystem = system.get();
+        app.SetWindowSystem(std::move(system));
+        TForm* form = nullptr;
+        app.CreateForm(form);
+        form->SetWidth(535);
+        form->SetHeight(559);
+        form->SetColor(Face);
+        form->SetDoubleBuffered(true);
+        auto& image = static_cast<TImage&>(form->InsertComponent(std::make_unique<TImage>(form)));
+        form->InsertControl(image);
+        image.SetLeft(16);
+        image.SetTop(16);
+        image.SetWidth(500);
+        image.SetHeight(500);
+        image.Canvas().Rectangle(0, 0, 500, 500);
+        form->Show();
+        TNullFormPeer& peer = *nullSystem->Peer();
+        peer.SetTellsDeviceSize(told);
+        peer.Resize(535.4, 559.6);
+        int unpainted = 0;
+        for (std::int32_t y = 0; y < peer.ScreenHeight(); ++y)
+          for (std::int32_t x = 0; x < peer.ScreenWidth(); ++x)
+            if (!peer.Painted(x, y)) ++unpainted;
+        EXPECT_EQ(unpainted, 0) << ratio << (units == TWindowUnits::Device ? " device" : " logical")
+                                << (told ? ", told" : "");
+      }
 }
 
 // The one rule, as every window system sees it: a press anywhere on a device pixel reaches the

@@ -1,10 +1,11 @@
 // The window backend on Qt's offscreen platform, driven through QWindow events so that Qt's
 // own grab, routing and double-click detection run as they do on a screen. The platform has two
-// screens (screens.json): the first at a device ratio of 1, where the window opens, and a second
-// at 1.25.
+// screens (screens.json): the first at a device ratio of 1, where the window opens, a second at
+// 1.25 and a third at 100/96.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -21,6 +22,7 @@
 #include "harness/Cells.h"
 #include "harness/GridPicture.h"
 #include "harness/Picture.h"
+#include "platform/WindowSystem.h"
 
 namespace {
 
@@ -212,6 +214,52 @@ TEST_F(QtFormWindowTest, OnADenserScreenTheImageIsShownAndPressedAtItsRatio) {
   const TCellSet line{{2, 0}, {7, 2}, {3, 0}, {4, 1}, {5, 1}, {6, 2}};
   EXPECT_EQ(Marked(), line);
   EXPECT_EQ(WrongImagePixels(line), 0);
+}
+
+// At a ratio of 100/96 a client area 540 logical pixels wide is 562.5 device pixels, which Qt
+// makes 563 in the backing store it shows, while its painter on a widget clips at the widget's
+// ratio rounded down to 1/65536, short of the last column: every pixel of the backing store is
+// painted all the same. The backing store's own image is read, as the platform shows it.
+TEST_F(QtFormWindowTest, EveryPixelOfTheBackingStoreIsPaintedAtARatioWhoseSizeEndsInAHalf) {
+  QScreen* odd = nullptr;
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen->name() == "Odd") odd = screen;
+  ASSERT_NE(odd, nullptr);
+  Widget->setScreen(odd);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Widget->devicePixelRatioF() > 1; }));
+  ASSERT_DOUBLE_EQ(Window->devicePixelRatio(), 100.0 / 96);
+  Widget->move(2600, 112);
+  Widget->resize(540, 555);
+  QTest::qWait(20);
+  QPaintDevice* store = Widget->backingStore()->paintDevice();
+  ASSERT_EQ(store->devType(), QInternal::Image);
+  const QImage shown = static_cast<QImage*>(store)->convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.width(), 563);
+  ASSERT_EQ(shown.height(), 578);
+  // The image ends well before the last column and row, which are the face's.
+  const QRgb face = QApplication::palette().color(QPalette::Button).rgb();
+  int wrong = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    if (shown.pixel(562, y) != face) ++wrong;
+  for (int x = 0; x < shown.width(); ++x)
+    if (shown.pixel(x, 577) != face) ++wrong;
+  EXPECT_EQ(wrong, 0);
+}
+
+// What the backend says it can do on the offscreen platform, and that it does so: it places
+// the window where the form asks (OpensWhereAndAsTheFormSays), a new ratio keeps the window's
+// logical size (OnADenserScreenTheImageIsShownAndPressedAtItsRatio), and no user closes it.
+TEST_F(QtFormWindowTest, TheFeaturesAreTheOffscreenPlatforms) {
+  ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+  TWindowSystemFeatures expected;
+  expected.Units = TWindowUnits::Logical;
+  expected.Order = TPixelOrder::Bgra;
+  expected.Places = expected.Sizes = expected.FollowsRatio = true;
+  expected.FinePositions = true;
+  expected.ReportsCaptureLoss = false;
+  expected.ReportsColorChanges = expected.ReportsState = true;
+  expected.Closes = false;
+  EXPECT_EQ(CreateWindowSystem()->Features(), expected);
 }
 
 TEST_F(QtFormWindowTest, ClosingTheWindowEndsTheLoop) {

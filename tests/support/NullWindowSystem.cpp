@@ -77,7 +77,8 @@ void TNullFormPeer::Place() {
 void TNullFormPeer::ReportScreen() { FForm.ScreenChanged({FRatio, FWorkArea, FFrame}); }
 
 void TNullFormPeer::ReportWindow() {
-  FForm.WindowChanged({FPosition, FWindowWidth, FWindowHeight, FWidth, FHeight, FState});
+  FForm.WindowChanged({FPosition, FWindowWidth, FWindowHeight, FTellsDeviceSize ? FWidth : 0,
+                       FTellsDeviceSize ? FHeight : 0, FState});
 }
 
 void TNullFormPeer::Invalidate(const TRect& Area) {
@@ -180,6 +181,13 @@ std::uint32_t TNullFormPeer::Shown(std::int32_t X, std::int32_t Y) const {
   return FScreen.at(static_cast<std::size_t>(Y) * static_cast<std::size_t>(FWidth) +
                     static_cast<std::size_t>(X)) &
          0xFFFFFFu;
+}
+
+// The screen starts with no alpha, and every pixel the form shows has it.
+bool TNullFormPeer::Painted(std::int32_t X, std::int32_t Y) const {
+  return (FScreen.at(static_cast<std::size_t>(Y) * static_cast<std::size_t>(FWidth) +
+                     static_cast<std::size_t>(X)) >>
+          24) != 0;
 }
 
 void TNullFormPeer::Repaint() {

@@ -60,6 +60,9 @@ class TNullFormPeer final : public TFormPeer {
   // Whether the window keeps what it was shown, as a page's canvas does: it then asks for no
   // area of its own when the form invalidated one, and is shown what changed.
   void SetKeepsPixels(bool Value) { FKeepsPixels = Value; }
+  // Whether it tells the form its client area's exact size in device pixels, as Win32 and a
+  // page do; where not, as with Qt, the form works it out.
+  void SetTellsDeviceSize(bool Value) { FTellsDeviceSize = Value; }
 
   int Shows() const { return FShows; }
   int BoundsApplied() const { return FBoundsApplied; }
@@ -79,6 +82,8 @@ class TNullFormPeer final : public TFormPeer {
   std::int32_t ScreenWidth() const { return FWidth; }
   std::int32_t ScreenHeight() const { return FHeight; }
   std::uint32_t Shown(std::int32_t X, std::int32_t Y) const;
+  // Whether the form painted the device pixel since the screen was made at its size.
+  bool Painted(std::int32_t X, std::int32_t Y) const;
 
  private:
   void Place();
@@ -103,6 +108,7 @@ class TNullFormPeer final : public TFormPeer {
   int FCapturesTaken = 0, FCapturesReleased = 0;
   bool FCaptured = false;
   bool FKeepsPixels = false;
+  bool FTellsDeviceSize = true;
   bool FExposed = false;
   std::vector<TShowCall> FLastPaint;
 };

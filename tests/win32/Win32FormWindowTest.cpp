@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -133,13 +134,14 @@ class Win32FormWindowTest : public testing::Test {
   }
 
   // The device pixels of the client area that are not the grid's picture of Cells, at the
-  // ratio the form works at, where the image lies, and the face everywhere else.
-  int WrongClientPixels(const TCellSet& Cells) {
+  // ratio the form works at, where the image lies, and the face everywhere else. Unless the
+  // client area may cut the image off, it must hold it whole.
+  int WrongClientPixels(const TCellSet& Cells, bool CutOff = false) {
     const TRgbImage expected = ExpectedAtRatio(GridPicture(Cells), Ratio);
     const TRgbImage shot = Shot();
     const int origin = ImageDeviceOrigin(Ratio);
     const std::uint32_t face = Rgb(GetSysColor(COLOR_BTNFACE));
-    if (shot.Width < origin + expected.Width || shot.Height < origin + expected.Height)
+    if (!CutOff && (shot.Width < origin + expected.Width || shot.Height < origin + expected.Height))
       return expected.Width * expected.Height;
     int wrong = 0;
     for (int y = 0; y < shot.Height; ++y)
@@ -339,6 +341,153 @@ TEST_F(Win32FormWindowTest, WhereTheWindowWouldNotFitItShrinksIntoTheWorkArea) {
   SendAtImage(WM_RBUTTONUP, 0, 475, 495, true);
   EXPECT_EQ(MarkedCells(*Raster), Row(2, 47, 0));
   EXPECT_EQ(WrongClientPixels(Row(2, 47, 0)), 0);
+}
+
+// What the user and the system make of the window while it is open stands: maximized, restored,
+// sized by a drag of its edge, larger and smaller than the image, and moved. Each time the image
+// lies whole at (16, 16) of the client area at its size, the face around it, or cut off where
+// the client area ends; and a press on what shows lands.
+TEST_F(Win32FormWindowTest, WhatTheUserMakesOfTheWindowStands) {
+  const RECT designed = Bounds();
+  const RECT work = WorkArea();
+  const SIZE frame = Frame();
+  // The end of a drag of the bottom-right corner, as the system's sizing loop sends it.
+  const auto drag = [&](int ClientWidth, int ClientHeight) {
+    const RECT from = Bounds();
+    RECT to = {from.left, from.top, from.left + ClientWidth + frame.cx,
+               from.top + ClientHeight + frame.cy};
+    SendMessageW(Window, WM_ENTERSIZEMOVE, 0, 0);
+    SendMessageW(Window, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&to));
+    SetWindowPos(Window, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(Window, WM_EXITSIZEMOVE, 0, 0);
+    return to;
+  };
+  struct Step {
+    const char* Name;
+    std::function<RECT()> Make;
+    bool CutOff;
+  };
+  const std::vector<Step> steps = {
+      {"maximized",
+       [&] {
+         SendMessageW(Window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+         return Bounds();
+       },
+       false},
+      {"restored",
+       [&] {
+         SendMessageW(Window, WM_SYSCOMMAND, SC_RESTORE, 0);
+         return designed;
+       },
+       false},
+      {"dragged larger", [&] { return drag(900, 700); }, false},
+      {"dragged smaller than the image", [&] { return drag(300, 200); }, true},
+      {"moved",
+       [&] {
+         const RECT from = Bounds();
+         SetWindowPos(Window, nullptr, 20, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         return RECT{20, 10, 20 + from.right - from.left, 10 + from.bottom - from.top};
+       },
+       true},
+      {"dragged back", [&] { return drag(535 - frame.cx, 559 - frame.cy); }, false},
+  };
+  TCellSet cells;
+  int press = 0;
+  for (const Step& step : steps) {
+    const RECT expected = step.Make();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    const RECT bounds = Bounds();
+    EXPECT_EQ(bounds.left, expected.left) << step.Name;
+    EXPECT_EQ(bounds.top, expected.top) << step.Name;
+    EXPECT_EQ(bounds.right, expected.right) << step.Name;
+    EXPECT_EQ(bounds.bottom, expected.bottom) << step.Name;
+    EXPECT_EQ(IsZoomed(Window) != 0, std::string(step.Name) == "maximized") << step.Name;
+    if (std::string(step.Name) == "maximized") {
+      RECT client;
+      GetClientRect(Window, &client);
+      EXPECT_GE(client.right, work.right - work.left - frame.cx) << step.Name;
+    }
+    EXPECT_EQ(Form1->Window()->State,
+              IsZoomed(Window) ? TWindowState::Maximized : TWindowState::Normal)
+        << step.Name;
+    EXPECT_EQ(WrongClientPixels(cells, step.CutOff), 0) << step.Name;
+    // A press on a cell that shows, near the image's top-left corner, twice: it marks the cell.
+    const TPlace place{15 + 20 * press, 15 + 10 * press, false};
+    RightClickAtImage(place);
+    RightClickAtImage(place);
+    cells.insert({place.X / 10, 49 - place.Y / 10});
+    ++press;
+    EXPECT_EQ(MarkedCells(*Raster), cells) << step.Name;
+    EXPECT_EQ(WrongClientPixels(cells, step.CutOff), 0) << step.Name;
+  }
+}
+
+// A drag to a screen of another resolution and back: each time the window takes the rectangle
+// the system suggests, where the system puts it, and shows the image at the new ratio, exact,
+// with presses landing.
+class Win32FormWindowThereAndBack : public Win32FormWindowTest,
+                                    public testing::WithParamInterface<UINT> {};
+
+TEST_P(Win32FormWindowThereAndBack, EachScreenShowsTheImageAtItsRatioAndTakesPresses) {
+  SendAtImage(WM_RBUTTONDOWN, MK_RBUTTON, 25, 495);
+  SendAtImage(WM_RBUTTONUP, 0, 25, 495);
+  struct Step {
+    UINT Dpi;
+    int Left, Top;
+  };
+  TCellSet cells = {{2, 0}};
+  for (const Step& step : {Step{GetParam(), 40, 30}, Step{96, 300, 200}}) {
+    Ratio = step.Dpi / 96.0;
+    const int width = DeviceEdge(DesignedWidth, Ratio), height = DeviceEdge(DesignedHeight, Ratio);
+    MoveToScreen(step.Dpi, {step.Left, step.Top, step.Left + width, step.Top + height});
+    const RECT bounds = Bounds();
+    EXPECT_EQ(bounds.left, step.Left) << step.Dpi;
+    EXPECT_EQ(bounds.top, step.Top) << step.Dpi;
+    EXPECT_EQ(bounds.right - bounds.left, width) << step.Dpi;
+    EXPECT_EQ(bounds.bottom - bounds.top, height) << step.Dpi;
+    EXPECT_EQ(Form1->DeviceRatio(), Ratio);
+    EXPECT_EQ(WrongClientPixels(cells), 0) << step.Dpi;
+    // The second press of a line, then the first of the next, each on a cell's last device pixel.
+    SendAtImage(WM_LBUTTONDOWN, MK_LBUTTON, step.Dpi == 96 ? 499 : 79, step.Dpi == 96 ? 0 : 479,
+                true);
+    SendAtImage(WM_LBUTTONUP, 0, 0, 0);
+    cells = step.Dpi == 96 ? TCellSet{{2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {7, 2}, {49, 49}}
+                           : TypicalLine;
+    EXPECT_EQ(MarkedCells(*Raster), cells) << step.Dpi;
+    EXPECT_EQ(WrongClientPixels(cells), 0) << step.Dpi;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Win32FormWindowThereAndBack, testing::Values(192u, 144u),
+                         [](const testing::TestParamInfo<UINT>& p) {
+                           return "Dpi" + std::to_string(p.param);
+                         });
+
+// The system suggests a rectangle that reaches past the work area, where the user let go of the
+// window near the screen's corner: the form moves it in, at the size the design has there.
+TEST_F(Win32FormWindowTest, ASuggestedRectanglePastTheWorkAreaIsMovedIn) {
+  const RECT work = WorkArea();
+  Ratio = 2;
+  const int width = DeviceEdge(DesignedWidth, Ratio), height = DeviceEdge(DesignedHeight, Ratio);
+  ASSERT_LE(width, work.right - work.left) << "the test's screen is too small for ratio 2";
+  ASSERT_LE(height, work.bottom - work.top) << "the test's screen is too small for ratio 2";
+  MoveToScreen(192, {work.right - width / 2, work.bottom - height / 3, work.right + width / 2,
+                     work.bottom + 2 * height / 3});
+  const RECT bounds = Bounds();
+  EXPECT_GE(bounds.left, work.left);
+  EXPECT_GE(bounds.top, work.top);
+  EXPECT_LE(bounds.right, work.right);
+  EXPECT_LE(bounds.bottom, work.bottom);
+  EXPECT_EQ(bounds.right - bounds.left, width);
+  EXPECT_EQ(bounds.bottom - bounds.top, height);
+  EXPECT_EQ(WrongClientPixels({}), 0);
+  SendAtImage(WM_LBUTTONDOWN, MK_LBUTTON, 25, 495);
+  SendAtImage(WM_LBUTTONUP, 0, 25, 495);
+  SendAtImage(WM_RBUTTONDOWN, MK_RBUTTON, 75, 475, true);
+  SendAtImage(WM_RBUTTONUP, 0, 75, 475, true);
+  EXPECT_EQ(MarkedCells(*Raster), TypicalLine);
 }
 
 }  // namespace

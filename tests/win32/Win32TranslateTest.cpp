@@ -4,12 +4,34 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
+#include "platform/win32/Win32Api.h"
+#include "platform/win32/Win32SystemValues.h"
 #include "platform/win32/Win32Translate.h"
 #include "tests/support/Printers.h"
 
 namespace {
+
+// The translation writes the system's values out itself, to build without the system's headers;
+// here they are held to the headers, so that the two cannot drift apart.
+static_assert(Win32::MouseMove == WM_MOUSEMOVE);
+static_assert(Win32::LButtonDown == WM_LBUTTONDOWN && Win32::LButtonUp == WM_LBUTTONUP &&
+              Win32::LButtonDblClk == WM_LBUTTONDBLCLK);
+static_assert(Win32::RButtonDown == WM_RBUTTONDOWN && Win32::RButtonUp == WM_RBUTTONUP &&
+              Win32::RButtonDblClk == WM_RBUTTONDBLCLK);
+static_assert(Win32::MButtonDown == WM_MBUTTONDOWN && Win32::MButtonUp == WM_MBUTTONUP &&
+              Win32::MButtonDblClk == WM_MBUTTONDBLCLK);
+static_assert(Win32::XButtonDown == WM_XBUTTONDOWN);
+static_assert(Win32::KeyLButton == MK_LBUTTON && Win32::KeyRButton == MK_RBUTTON &&
+              Win32::KeyShift == MK_SHIFT && Win32::KeyControl == MK_CONTROL &&
+              Win32::KeyMButton == MK_MBUTTON && Win32::KeyXButton1 == MK_XBUTTON1 &&
+              Win32::KeyXButton2 == MK_XBUTTON2);
+static_assert(Win32::CommandKeyMenu == SC_KEYMENU);
+// The types the translation takes hold the system's without loss.
+static_assert(sizeof(std::uintptr_t) == sizeof(WPARAM) && sizeof(std::intptr_t) == sizeof(LPARAM));
+static_assert(std::is_unsigned_v<WPARAM> && std::is_signed_v<LPARAM>);
 
 TEST(Win32Translate, EachButtonMessageNamesItsButton) {
   struct Case {
@@ -78,6 +100,36 @@ TEST(Win32Translate, PositionsAreSignedSixteenBitWords) {
            Case{static_cast<LPARAM>(static_cast<std::int32_t>(MAKELONG(-5, -3))), {-5, -3}},
        }) {
     EXPECT_EQ(ToDevicePosition(c.Position), c.Point) << std::hex << c.Position;
+  }
+}
+
+// The whole message as the window hands it on: a double-click is a press with ssDouble, and a
+// message that is no button's is none.
+TEST(Win32Translate, AButtonMessageBecomesOnePressOrRelease) {
+  struct Case {
+    UINT Message;
+    WPARAM Keys;
+    LPARAM Position;
+    bool Alt;
+    std::optional<TMouseMessage> Mouse;
+  };
+  for (const Case& c : {
+           Case{WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(16, 515), false,
+                TMouseMessage{mbLeft, {ssLeft}, false, {16, 515}}},
+           Case{WM_RBUTTONDBLCLK, MK_RBUTTON | MK_SHIFT, MAKELPARAM(-3, 40), true,
+                TMouseMessage{mbRight, {ssRight, ssShift, ssAlt, ssDouble}, false, {-3, 40}}},
+           Case{WM_MBUTTONUP, MK_LBUTTON, MAKELPARAM(700, -20), false,
+                TMouseMessage{mbMiddle, {ssLeft}, true, {700, -20}}},
+           Case{WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1, 1), false, std::nullopt},
+           Case{WM_XBUTTONDOWN, MK_XBUTTON1, MAKELPARAM(1, 1), false, std::nullopt},
+       }) {
+    const std::optional<TMouseMessage> mouse = ToMouseMessage(c.Message, c.Keys, c.Position, c.Alt);
+    ASSERT_EQ(mouse.has_value(), c.Mouse.has_value()) << std::hex << c.Message;
+    if (!mouse) continue;
+    EXPECT_EQ(mouse->Button, c.Mouse->Button) << std::hex << c.Message;
+    EXPECT_EQ(mouse->Shift, c.Mouse->Shift) << std::hex << c.Message;
+    EXPECT_EQ(mouse->Release, c.Mouse->Release) << std::hex << c.Message;
+    EXPECT_EQ(mouse->Position, c.Mouse->Position) << std::hex << c.Message;
   }
 }
 
