@@ -12,20 +12,24 @@
 //   Presses are measured on these visits.
 // - Warm: the page loaded once in a context of its own and then loaded again there, the second
 //   load measured. The site's second load is served by its service worker, which the first one
-//   installed, and asks the network whether a newer release is out before it starts, as a
+//   installed, and asks the network whether a newer release is out once it shows its grid, as a
 //   returning visitor's does online; the one-file page and the bare page, which have no worker,
 //   come from the disk (file://) both times. The site is also measured warm with the network
-//   cut, where the page does not ask, which tells what asking costs.
+//   cut, and warm with a server that takes every request and answers none, as a captive portal
+//   or a dead link does.
 //
 // Every figure is taken inside the page by the same probe, which the browser runs in each new
 // document before the page's own scripts, so that all pages are measured alike:
 // - A frame counts as done when a task queued from its animation callbacks runs: Chromium runs
 //   those callbacks, then the frame's style, layout and paint in one task, so that task runs
 //   once the frame's picture has gone to the compositor. The picture is read back from the
-//   page's canvas after each such frame; the first one holding what is looked for ends the
-//   measurement, at the time the frame was done.
-// - Load: from the navigation's start (the page's time origin) to the first frame done after
-//   data-ready whose canvas holds the whole empty grid (both far corners of the image).
+//   page's canvas before each frame's paint (after every animation callback and resize
+//   observation of the page) and once it is done; the first frame that shows what is looked for
+//   ends the measurement, at the time that frame was done. The pages' own marks of being ready
+//   play no part: only the pixels count.
+// - Load: from the navigation's start (the page's time origin) to the first frame done whose
+//   canvas holds the whole empty grid (both far corners of the image). The time at which the
+//   page said data-ready is printed beside it.
 // - Press: from the timestamp of the trusted pointerdown (when the browser took the input) to
 //   the first frame done whose canvas shows the cell under the pointer black. The program's
 //   pages paint in an animation callback and the bare page in its pointerdown handler; both
@@ -125,12 +129,17 @@ class TFreshContext {
 // whether a service worker serves the return.
 struct TContender {
   std::string Name, ColdUrl, WarmUrl;
-  bool ServiceWorker = false;
+  // The server of a page with a service worker, which a returning visit may find silent.
+  TStaticServer* Server = nullptr;
 };
 
 struct TFigures {
-  std::vector<double> ReadyMs, LoadMs, WarmLoadMs, OfflineLoadMs, HeapMiB, ModuleMiB, PressMs;
+  std::vector<double> ReadyMs, LoadMs, WarmLoadMs, OfflineLoadMs, SilentLoadMs, HeapMiB, ModuleMiB,
+      PressMs;
 };
+
+// How the network answers a returning visit.
+enum class TNetwork { Working, Cut, Silent };
 
 // The press positions: 24 cells on every other row of cells, so that each press lands on a cell
 // still white, and the line of a pair stays within its row, never crossing a later press.
@@ -139,7 +148,7 @@ std::pair<int, int> PressPoint(int Index) {
 }
 
 // Loads Url in Page, prepared for the probe, and gives when it showed its grid and when it said
-// it was ready, in milliseconds from the navigation's start.
+// it was ready (-1 where it did not say), in milliseconds from the navigation's start.
 std::pair<double, double> Load(TCdpSession& Page, const TContender& Contender,
                                const std::string& Url) {
   Page.Navigate(Url);
@@ -192,38 +201,45 @@ void MeasureCold(TChromium& Browser, const TContender& Contender, int Presses, T
   }
 }
 
-// A returning visit: the page loaded once and then again, the second load measured; with
-// Offline, the network is cut before the second load.
-void MeasureWarm(TChromium& Browser, const TContender& Contender, bool Offline, TFigures& Figures) {
+// A returning visit: the page loaded once and then again, the second load measured, with the
+// network as Network says.
+void MeasureWarm(TChromium& Browser, const TContender& Contender, TNetwork Network,
+                 TFigures& Figures) {
   TFreshContext fresh(Browser);
   Load(Prepare(fresh.Page()), Contender, Contender.WarmUrl);
   // The worker caches the site whole before it takes charge of the page.
-  if (Contender.ServiceWorker)
+  if (Contender.Server)
     fresh.Page().Evaluate(Until("navigator.serviceWorker.controller?.state === 'activated'"));
   // The visitor comes back in a new tab, whose page has a renderer process of its own, and
   // finds the worker stopped, as the browser stops an idle one long before a person returns.
   TCdpSession& page = Prepare(fresh.NewPage());
-  if (Contender.ServiceWorker) {
+  if (Contender.Server) {
     page.Send("ServiceWorker.enable");
     page.Send("ServiceWorker.stopAllWorkers");
     page.Send("ServiceWorker.disable");
   }
-  if (Offline) page.SetOffline(true);
+  if (Network == TNetwork::Cut) page.SetOffline(true);
+  if (Network == TNetwork::Silent) Contender.Server->Serve({.Hold = true});
   const double shown = Load(page, Contender, Contender.WarmUrl).first;
-  if (Contender.ServiceWorker && page.Evaluate("!!navigator.serviceWorker.controller") != true)
+  if (Network == TNetwork::Silent) Contender.Server->Serve({});
+  if (Contender.Server && page.Evaluate("!!navigator.serviceWorker.controller") != true)
     throw TBrowserError(Contender.Name + " was not served by its service worker");
-  (Offline ? Figures.OfflineLoadMs : Figures.WarmLoadMs).push_back(shown);
+  (Network == TNetwork::Cut      ? Figures.OfflineLoadMs
+   : Network == TNetwork::Silent ? Figures.SilentLoadMs
+                                 : Figures.WarmLoadMs)
+      .push_back(shown);
 }
 
 // One kind of visit to one page, as a round takes them in turn.
 struct TVisit {
   const TContender* Contender;
   TFigures* Figures;
-  enum TKind { Cold, Warm, Offline } Kind;
+  enum TKind { Cold, Warm, Offline, Silent } Kind;
 };
 
 struct TRun {
-  double SiteCold, SiteWarm, PageCold, PageWarm, SitePress, PagePress, SiteMemory, PageMemory;
+  double SiteCold, SiteWarm, SiteOffline, SiteSilent, PageCold, PageWarm, SitePress, PagePress,
+      SiteMemory, PageMemory, SiteSilentMs;
 };
 
 double MemoryOf(const TFigures& Figures) {
@@ -237,7 +253,7 @@ int Compare(TChromium& Browser, const TContender& Site, const TContender& OnePag
     TFigures ignored;
     for (const TContender* contender : {&Site, &OnePage, &Bare}) {
       MeasureCold(Browser, *contender, 4, ignored);
-      MeasureWarm(Browser, *contender, false, ignored);
+      MeasureWarm(Browser, *contender, TNetwork::Working, ignored);
     }
   }
   std::vector<TRun> runs;
@@ -248,7 +264,7 @@ int Compare(TChromium& Browser, const TContender& Site, const TContender& OnePag
         {&Site, &site, TVisit::Cold},    {&Bare, &bare, TVisit::Cold},
         {&OnePage, &page, TVisit::Cold}, {&Site, &site, TVisit::Warm},
         {&Bare, &bare, TVisit::Warm},    {&OnePage, &page, TVisit::Warm},
-        {&Site, &site, TVisit::Offline},
+        {&Site, &site, TVisit::Offline}, {&Site, &site, TVisit::Silent},
     };
     for (int round = 0; round < Rounds; ++round) {
       // Taking turns in alternating order keeps drift on a busy machine from favouring any.
@@ -257,7 +273,11 @@ int Compare(TChromium& Browser, const TContender& Site, const TContender& OnePag
         if (visit.Kind == TVisit::Cold)
           MeasureCold(Browser, *visit.Contender, Presses, *visit.Figures);
         else
-          MeasureWarm(Browser, *visit.Contender, visit.Kind == TVisit::Offline, *visit.Figures);
+          MeasureWarm(Browser, *visit.Contender,
+                      visit.Kind == TVisit::Offline  ? TNetwork::Cut
+                      : visit.Kind == TVisit::Silent ? TNetwork::Silent
+                                                     : TNetwork::Working,
+                      *visit.Figures);
       }
       std::fprintf(stderr, "run %d of %d, round %d of %d done\n", run + 1, Runs, round + 1, Rounds);
     }
@@ -269,6 +289,7 @@ int Compare(TChromium& Browser, const TContender& Site, const TContender& OnePag
     Line("site: load, cold", Median(site.LoadMs), bareCold, "ms");
     Line("site: load, warm", Median(site.WarmLoadMs), bareWarm, "ms");
     Line("site: load, warm offline", Median(site.OfflineLoadMs), bareWarm, "ms");
+    Line("site: load, warm, silent server", Median(site.SilentLoadMs), bareWarm, "ms");
     Line("site: press to painted frame", Median(site.PressMs), barePress, "ms");
     Line("site: JS heap + Wasm memory", MemoryOf(site), bareMemory, "MiB");
     Part("  of which JS heap", Median(site.HeapMiB), Median(bare.HeapMiB), "MiB");
@@ -279,9 +300,11 @@ int Compare(TChromium& Browser, const TContender& Site, const TContender& OnePag
     Line("page: press to painted frame", Median(page.PressMs), barePress, "ms");
     Line("page: JS heap + Wasm memory", MemoryOf(page), bareMemory, "MiB");
     runs.push_back({Median(site.LoadMs) / bareCold, Median(site.WarmLoadMs) / bareWarm,
+                    Median(site.OfflineLoadMs) / bareWarm, Median(site.SilentLoadMs) / bareWarm,
                     Median(page.LoadMs) / bareCold, Median(page.WarmLoadMs) / bareWarm,
                     Median(site.PressMs) / barePress, Median(page.PressMs) / barePress,
-                    MemoryOf(site) / bareMemory, MemoryOf(page) / bareMemory});
+                    MemoryOf(site) / bareMemory, MemoryOf(page) / bareMemory,
+                    Median(site.SilentLoadMs)});
   }
   const auto over = [&](double TRun::*Figure) {
     std::vector<double> values;
@@ -298,10 +321,15 @@ int Compare(TChromium& Browser, const TContender& Site, const TContender& OnePag
               Runs);
   summary("site: load, cold", &TRun::SiteCold, 1.25);
   summary("site: load, warm", &TRun::SiteWarm, 1.25);
-  summary("page: load, cold", &TRun::PageCold, 1.10);
-  summary("page: load, warm", &TRun::PageWarm, 1.10);
-  summary("site: press to painted frame", &TRun::SitePress, 1.10);
-  summary("page: press to painted frame", &TRun::PagePress, 1.10);
+  summary("site: load, warm offline", &TRun::SiteOffline, 1.25);
+  summary("site: load, warm, silent", &TRun::SiteSilent, 1.25);
+  summary("page: load, cold", &TRun::PageCold, 1.20);
+  summary("page: load, warm", &TRun::PageWarm, 1.20);
+  summary("site: press to painted frame", &TRun::SitePress, 1.05);
+  summary("page: press to painted frame", &TRun::PagePress, 1.05);
+  // The time itself, for a returning visitor behind a network that answers nothing.
+  Summary("site: warm, silent, ms", over(&TRun::SiteSilentMs), " %6.1f", "<= 1500 ms",
+          Median(over(&TRun::SiteSilentMs)) <= 1500);
   Summary("site: JS heap + Wasm memory", over(&TRun::SiteMemory), " %6.2f", "none", std::nullopt);
   Summary("page: JS heap + Wasm memory", over(&TRun::PageMemory), " %6.2f", "none", std::nullopt);
   return 0;
@@ -339,7 +367,7 @@ int main(int argc, char** argv) {
     std::printf(
         "\nthe site and the one-file page against a bare canvas page, all in headless %s:\n",
         browser.Version().c_str());
-    return Compare(browser, {"the site", siteServer.Url("/"), siteServer.Url("/"), true},
+    return Compare(browser, {"the site", siteServer.Url("/"), siteServer.Url("/"), &siteServer},
                    {"the one-file page", onePageServer.Url("/" + onePage.filename().string()),
                     FileUrl(onePage)},
                    {"the bare page", bareServer.Url("/"), FileUrl(bare / "index.html")}, rounds,

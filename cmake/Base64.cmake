@@ -1,25 +1,37 @@
 # rasterline_base64(VARIABLE FILE) sets VARIABLE to the contents of FILE in Base64, as a page's
-# atob() reads it. For the scripts the build runs, where no other tool can be counted on.
+# atob() reads it; rasterline_base64_hex(VARIABLE HEX) the same of the bytes that the hex digits
+# HEX spell, such as a digest's. For the scripts the build runs, where no other tool can be
+# counted on.
 function(rasterline_base64 variable file)
-  # Three hex digits, twelve bits, are two letters: a table of all 4096 first, so that the file
-  # then takes one lookup per three digits.
-  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
-  set(digits 0 1 2 3 4 5 6 7 8 9 a b c d e f)
-  foreach(value RANGE 4095)
-    math(EXPR high "${value} >> 6")
-    math(EXPR low "${value} & 63")
-    math(EXPR first "${value} >> 8")
-    math(EXPR second "(${value} >> 4) & 15")
-    math(EXPR third "${value} & 15")
-    list(GET digits ${first} ${second} ${third} key)
-    string(JOIN "" key ${key})
-    string(SUBSTRING "${alphabet}" ${high} 1 a)
-    string(SUBSTRING "${alphabet}" ${low} 1 b)
-    set(letters_${key} "${a}${b}")
-  endforeach()
+  file(READ ${file} hex HEX)
+  rasterline_base64_hex(text "${hex}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(rasterline_base64_hex variable hex)
+  # Three hex digits, twelve bits, are two letters: a table of all 4096 first, made once for
+  # the script, so that the bytes then take one lookup per three digits.
+  get_property(made GLOBAL PROPERTY rasterline_base64_table SET)
+  if(NOT made)
+    set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+    set(digits 0 1 2 3 4 5 6 7 8 9 a b c d e f)
+    foreach(value RANGE 4095)
+      math(EXPR high "${value} >> 6")
+      math(EXPR low "${value} & 63")
+      math(EXPR first "${value} >> 8")
+      math(EXPR second "(${value} >> 4) & 15")
+      math(EXPR third "${value} & 15")
+      list(GET digits ${first} ${second} ${third} key)
+      string(JOIN "" key ${key})
+      string(SUBSTRING "${alphabet}" ${high} 1 a)
+      string(SUBSTRING "${alphabet}" ${low} 1 b)
+      set_property(GLOBAL PROPERTY rasterline_base64_${key} "${a}${b}")
+    endforeach()
+    set_property(GLOBAL PROPERTY rasterline_base64_table TRUE)
+  endif()
 
   # The last group of three bytes is filled with zero bytes, whose letters become "=".
-  file(READ ${file} hex HEX)
+  string(TOLOWER "${hex}" hex)
   string(LENGTH "${hex}" length)
   math(EXPR left "${length} / 2 % 3")
   if(left EQUAL 1)
@@ -30,7 +42,8 @@ function(rasterline_base64 variable file)
   string(REGEX MATCHALL "..." groups "${hex}")
   set(text "")
   foreach(group IN LISTS groups)
-    string(APPEND text "${letters_${group}}")
+    get_property(letters GLOBAL PROPERTY rasterline_base64_${group})
+    string(APPEND text "${letters}")
   endforeach()
   if(left EQUAL 1)
     string(REGEX REPLACE "..$" "==" text "${text}")

@@ -54,16 +54,20 @@ void TApplication::HandleException(std::exception_ptr Error) {
   if (FFailed) return;
   FFailed = true;
   FExitCode = EXIT_FAILURE;
-  std::string message = "an unknown exception";
+  // Written straight from the exception, allocating nothing: the failure may be that memory is
+  // gone.
+  const auto say = [&](const char* Message) {
+    std::fprintf(stderr, "%s%s%s\n", FTitle.c_str(), FTitle.empty() ? "" : ": ", Message);
+  };
   try {
     std::rethrow_exception(Error);
   } catch (const std::bad_alloc&) {
-    message = "out of memory";
+    say("out of memory");
   } catch (const std::exception& error) {
-    message = error.what();
+    say(error.what());
   } catch (...) {
+    say("an unknown exception");
   }
-  std::fprintf(stderr, "%s%s%s\n", FTitle.c_str(), FTitle.empty() ? "" : ": ", message.c_str());
   std::fflush(stderr);
   if (FWindowSystem) FWindowSystem->EndLoop(EXIT_FAILURE);
 }

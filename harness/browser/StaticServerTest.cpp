@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "harness/Process.h"
+#include "harness/WaitUntil.h"
 #include "harness/browser/StaticServer.h"
 
 namespace {
@@ -50,6 +52,15 @@ struct TAnswer {
   bool Has(const std::string& Line) const { return Head.find(Line + "\r\n") != std::string::npos; }
 };
 
+// The server's answer as it came, read apart into its head and its body.
+TAnswer Answer(const std::string& Text) {
+  const auto end = Text.find("\r\n\r\n");
+  TAnswer answer{Text.substr(0, end + 2), end == std::string::npos ? "" : Text.substr(end + 4)};
+  std::transform(answer.Head.begin(), answer.Head.end(), answer.Head.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return answer;
+}
+
 // One request on a connection of its own, which the server closes after its answer.
 TAnswer Get(int Port, const std::string& Target) {
   const int s = Connect(Port);
@@ -57,11 +68,7 @@ TAnswer Get(int Port, const std::string& Target) {
   send(s, request.data(), request.size(), MSG_NOSIGNAL);
   const std::string text = ReadAll(s);
   close(s);
-  const auto end = text.find("\r\n\r\n");
-  TAnswer answer{text.substr(0, end + 2), end == std::string::npos ? "" : text.substr(end + 4)};
-  std::transform(answer.Head.begin(), answer.Head.end(), answer.Head.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return answer;
+  return Answer(text);
 }
 
 void Put(const std::string& Path, const std::string& Content) {
@@ -150,4 +157,69 @@ TEST(StaticServer, TwoServeOnTwoPortsAndOneStoppedRefusesEveryConnection) {
   close(open);
   EXPECT_EQ(server.RequestTargets(), std::vector<std::string>{"/"});
   EXPECT_EQ(Get(other.Port(), "/").Body, "<p>home</p>");
+}
+
+// A policy for every answer; a file cut short comes as half of itself with no length, as a
+// whole answer to a browser, the connection closed after it, and the other files whole.
+TEST(StaticServer, ServesWithAPolicyAndCutsTheFilesNamedShort) {
+  TSite site;
+  std::string wasm(86938, '\0');
+  for (std::size_t i = 0; i < wasm.size(); ++i) wasm[i] = static_cast<char>(i * 7 % 251);
+  Put(site.Root + "/rasterline.wasm", wasm);
+  TStaticServer server(site.Root, {.Policy = "default-src 'self'"});
+  EXPECT_TRUE(Get(server.Port(), "/").Has("content-security-policy: default-src 'self'"));
+  EXPECT_EQ(Get(server.Port(), "/rasterline.wasm").Body, wasm);
+
+  server.Serve({.CutShort = {"rasterline.wasm"}});
+  for (const char* target : {"/rasterline.wasm", "/rasterline.wasm?v=1"}) {
+    // HTTP/1.1, which keeps a connection open after an answer that says how long it is.
+    const int s = Connect(server.Port());
+    const std::string request = "GET " + std::string(target) + " HTTP/1.1\r\nHost: a\r\n\r\n";
+    send(s, request.data(), request.size(), MSG_NOSIGNAL);
+    const TAnswer answer = Answer(ReadAll(s));
+    close(s);
+    EXPECT_EQ(answer.Head.substr(0, 13), "http/1.1 200 ") << answer.Head;
+    EXPECT_TRUE(answer.Has("content-type: application/wasm")) << answer.Head;
+    EXPECT_EQ(answer.Head.find("content-length"), std::string::npos) << answer.Head;
+    EXPECT_EQ(answer.Head.find("content-security-policy"), std::string::npos) << answer.Head;
+    EXPECT_EQ(answer.Body, wasm.substr(0, wasm.size() / 2)) << target;
+  }
+  EXPECT_EQ(Get(server.Port(), "/").Body, "<p>home</p>");
+  EXPECT_EQ(server.CutTargets(),
+            (std::vector<std::string>{"/rasterline.wasm", "/rasterline.wasm?v=1"}));
+  EXPECT_EQ(server.RequestTargets(), (std::vector<std::string>{"/", "/rasterline.wasm", "/"}));
+}
+
+// A held request is told as held and gets nothing back, however long it waits; once the server
+// no longer holds, it is answered.
+TEST(StaticServer, HoldsEveryRequestUnansweredUntilToldOtherwise) {
+  TSite site;
+  TStaticServer server(site.Root, {.Hold = true});
+  const int held = Connect(server.Port());
+  ASSERT_GE(held, 0);
+  const std::string request = "GET /index.html HTTP/1.1\r\nHost: a\r\n\r\n";
+  send(held, request.data(), request.size(), MSG_NOSIGNAL);
+  ASSERT_TRUE(
+      WaitUntil([&] { return server.HeldTargets().size() == 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(server.HeldTargets(), std::vector<std::string>{"/index.html"});
+  pollfd watched{held, POLLIN, 0};
+  EXPECT_EQ(poll(&watched, 1, 0), 0);
+
+  EXPECT_EQ(server.RequestTargets(), std::vector<std::string>{});
+
+  server.Serve({});
+  EXPECT_EQ(Answer(ReadAll(held, "<p>home</p>")).Body, "<p>home</p>");
+  close(held);
+  EXPECT_EQ(server.RequestTargets(), std::vector<std::string>{"/index.html"});
+}
+
+// Down, every request's connection is closed unanswered at once.
+TEST(StaticServer, DownDropsEveryRequestUnanswered) {
+  TSite site;
+  TStaticServer server(site.Root, {.Down = true});
+  EXPECT_EQ(Get(server.Port(), "/index.html").Head, "");
+  EXPECT_EQ(server.DroppedTargets(), std::vector<std::string>{"/index.html"});
+  server.Serve({});
+  EXPECT_EQ(Get(server.Port(), "/").Body, "<p>home</p>");
+  EXPECT_EQ(server.RequestTargets(), std::vector<std::string>{"/"});
 }

@@ -1,20 +1,18 @@
 // The page as it is handed out: the one-file page opened from a disk in both browsers, with
 // their own rules for a file, not their automation's; what a page says when it cannot start;
-// the site fresh after a release and still there with no network after that; what assistive
-// technology is told; and the manifest an app's installer reads. Each case starts its own
-// browser, and its own server where it serves the site.
+// what assistive technology is told; its face in the light and the dark colour scheme; and the
+// manifest an app's installer reads. Each case starts its own browser, and its own server
+// where it serves the site. The site as a host serves it and a browser keeps it is
+// SiteTest.cpp's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +27,7 @@
 #include "harness/browser/StaticServer.h"
 #include "harness/web/ChromiumDriver.h"
 #include "harness/web/FirefoxDriver.h"
+#include "tests/e2e-web/PageSupport.h"
 
 namespace {
 
@@ -37,71 +36,9 @@ using PressButton::Left, PressButton::Right;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-const std::string Site = std::filesystem::absolute(RASTERLINE_WEB_SITE).string();
-const std::string OnePage = std::filesystem::absolute(RASTERLINE_WEB_PAGE).string();
-
-// What the page says when it cannot start.
-constexpr const char* FromADisk =
-    "rasterline cannot load its program from a folder on a disk: open rasterline.html instead, "
-    "or serve the folder from a web server.";
-constexpr const char* NoWebAssembly =
-    "This browser does not run WebAssembly, which rasterline needs: turn it on, or use another "
-    "browser.";
-constexpr const char* TooOld =
-    "This browser is too old for rasterline: use Chromium 95, Firefox 100, Safari 15.2 or a later "
-    "one.";
-constexpr const char* NoNetwork =
-    "rasterline could not load its program: check the network connection and reload the page.";
-
 constexpr const char* CanvasName =
     "Grid of 50 by 50 cells: press one cell, then another, to mark the cells of the straight "
     "line between them";
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + Path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& Path, const std::string& Text) {
-  std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-  out << Text;
-  if (!out.flush()) throw std::runtime_error("cannot write " + Path);
-}
-
-template <typename TPageDriverType>
-struct TBrowserSession {
-  explicit TBrowserSession(const std::string& Page, typename TPageDriverType::TOptions Options = {})
-      : Driver(new TPageDriverType(Page, Options)), Session(std::unique_ptr<TDriver>(Driver)) {}
-  TPageDriverType* Driver;
-  TSession Session;
-};
-using TChromiumSession = TBrowserSession<TChromiumDriver>;
-using TFirefoxSession = TBrowserSession<TFirefoxDriver>;
-
-// What Expression gives once the page answers: a page that is being replaced may not.
-json WhenAnswered(TPageDriver& Driver, const std::string& Expression) {
-  try {
-    return Driver.Evaluate(Expression);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
-// Loads the page again, as a new visit would, and waits for it to show its window. The old
-// page's mark of being ready goes first, so that the wait cannot end on it, and the reload
-// waits for the answer to be on its way.
-void Revisit(TPageDriver& Driver) {
-  Driver.Evaluate(
-      "delete document.documentElement.dataset.ready; setTimeout(() => location.reload())");
-  WaitUntil(
-      [&] {
-        const json ready = WhenAnswered(Driver, "document.documentElement.dataset.ready ?? ''");
-        return ready == "true" || ready == "false";
-      },
-      30s);
-  Driver.WaitUntilReady();
-}
 
 // Every shared script on a page opened from a file, each on the page loaded anew; and the page
 // may read no other file, not even the site's in the folder below it, as a user's browser
@@ -133,18 +70,6 @@ TEST(OneFilePage, FromADiskInFirefoxEverySharedScriptShows) {
   ExpectEveryScriptShown(f.Session, *f.Driver);
 }
 
-// The page said Sentence, in the system's font, and nothing else: the module's own words about
-// what went wrong are for the console.
-void ExpectSays(TPageDriver& Driver, const std::string& Sentence) {
-  EXPECT_EQ(Driver.Evaluate("document.documentElement.dataset.ready"), "false");
-  EXPECT_EQ(Driver.Evaluate("document.body.innerText.trim()"), Sentence);
-  EXPECT_EQ(Driver.Evaluate("[...document.body.children].map((e) => e.localName)"), json({"p"}));
-  EXPECT_EQ(Driver.Evaluate("getComputedStyle(document.body.firstElementChild).fontFamily"),
-            "system-ui, sans-serif");
-  EXPECT_EQ(Driver.Evaluate("getComputedStyle(document.body.firstElementChild).visibility"),
-            "visible");
-}
-
 TEST(SiteFromADisk, ChromiumSaysToOpenTheOneFilePageOrServeTheFolder) {
   RASTERLINE_SKIP_WHERE_MISSING();
   TChromiumDriver driver(FileUrl(Site + "/index.html"), {});
@@ -158,52 +83,6 @@ TEST(SiteFromADisk, FirefoxSaysToOpenTheOneFilePageOrServeTheFolder) {
   EXPECT_THROW(driver.Start(), std::runtime_error);
   ExpectSays(driver, FromADisk);
 }
-
-// The served site in a Chromium of its own, the page prepared before it loads, which the
-// drivers, loading it at once, leave no room for.
-struct TPreparedPage {
-  explicit TPreparedPage(const std::string& Folder = Site)
-      : Server(Folder), Page(Browser.NewPage()) {
-    Page.Send("Runtime.enable");
-    Page.Send("Network.enable");
-  }
-  // Navigates, without waiting for the load, which a request held back holds back too.
-  void Open() { Page.Send("Page.navigate", {{"url", Server.Url("/")}}); }
-  json Evaluate(const std::string& Expression) { return Page.Evaluate(Expression); }
-  bool WaitForReady(const std::string& State) {
-    return WaitUntil(
-        [&] {
-          try {
-            return Evaluate("document.documentElement.dataset.ready ?? ''") == State;
-          } catch (const std::exception&) {
-            return false;  // The document is still being replaced.
-          }
-        },
-        30s);
-  }
-
-  TChromium Browser;
-  TStaticServer Server;
-  TCdpSession Page;
-};
-
-// A copy of the site to serve in place of it, whose files a case changes.
-struct TSiteCopy {
-  TSiteCopy() : Folder("rasterline-site"), Path(Folder.Path() + "/site") {
-    std::filesystem::copy(Site, Path, std::filesystem::copy_options::recursive);
-  }
-  // Replaces the first text in File that Pattern matches; throws where none does.
-  void Replace(const std::string& File, const std::string& Pattern,
-               const std::string& Replacement) {
-    const std::string text = ReadFile(Path + "/" + File);
-    const std::regex pattern(Pattern);
-    if (!std::regex_search(text, pattern)) throw std::runtime_error(File + " has no " + Pattern);
-    WriteFile(Path + "/" + File, std::regex_replace(text, pattern, Replacement,
-                                                    std::regex_constants::format_first_only));
-  }
-  TScratchFolder Folder;
-  std::string Path;
-};
 
 struct TStartFailure {
   const char* Name;
@@ -226,7 +105,7 @@ TEST_P(StartFailure, ThePageSaysWhatHappenedAndWhatToDo) {
   const TStartFailure& failure = GetParam();
   TSiteCopy copy;
   if (failure.NoModule)
-    copy.Replace("index.html", "<script type=\"module\">", "<script type=\"text/x-none\">");
+    copy.Replace("index.html", "<script type=\"module\"", "<script type=\"text/x-none\"");
   TPreparedPage p(copy.Path);
   if (*failure.BeforePage)
     p.Page.Send("Page.addScriptToEvaluateOnNewDocument", {{"source", failure.BeforePage}});
@@ -244,15 +123,29 @@ INSTANTIATE_TEST_SUITE_P(
         TStartFailure{"NoWebAssemblyExceptions", "WebAssembly.validate = () => false", "", false,
                       TooOld},
         TStartFailure{"NoModules", "", "", true, TooOld},
-        TStartFailure{"TheWebAssemblyBlocked", "", "*rasterline.wasm", false, NoNetwork}),
+        TStartFailure{"TheWebAssemblyBlocked", "", "*rasterline.wasm*", false, NoNetwork},
+        TStartFailure{"TheModuleBlocked", "", "*rasterline.mjs*", false, NoNetwork}),
     [](const testing::TestParamInfo<TStartFailure>& p) { return std::string(p.param.Name); });
+
+// With JavaScript off the page says it needs it, in the system's font.
+TEST(NoScript, ChromiumSaysThePageNeedsJavaScript) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  TPreparedPage p;
+  p.Page.Send("Emulation.setScriptExecutionDisabled", {{"value", true}});
+  p.Page.Navigate(p.Server.Url("/"));
+  EXPECT_EQ(p.Evaluate("document.body.innerText.trim()"),
+            "rasterline needs JavaScript: turn it on for this page and reload it.");
+  EXPECT_EQ(p.Evaluate("getComputedStyle(document.getElementById('note')).fontFamily"),
+            "system-ui, sans-serif");
+  EXPECT_EQ(p.Evaluate("document.querySelector('canvas')"), nullptr);
+}
 
 // On a slow network the page says it is loading: the WebAssembly is held back until the page
 // says so, and then the grid comes and the note goes.
 TEST(Loading, WhileTheWebAssemblyIsOnItsWayThePageSaysItIsLoading) {
   RASTERLINE_SKIP_WHERE_MISSING();
   TPreparedPage p;
-  p.Page.Send("Fetch.enable", {{"patterns", {{{"urlPattern", "*rasterline.wasm"}}}}});
+  p.Page.Send("Fetch.enable", {{"patterns", {{{"urlPattern", "*rasterline.wasm*"}}}}});
   p.Open();
   const json held = p.Page.WaitForEvent("Fetch.requestPaused");
   const auto note = [&] {
@@ -274,20 +167,12 @@ TEST(Loading, WhileTheWebAssemblyIsOnItsWayThePageSaysItIsLoading) {
   EXPECT_EQ(p.Evaluate("document.getElementById('note')"), nullptr);
 }
 
-// The site's service worker, once it has taken charge of the page.
-bool WaitForTheWorker(TPageDriver& Driver) {
-  return Driver.Evaluate(R"js(navigator.serviceWorker.ready.then(() => new Promise((resolve) => {
-    const check = () => navigator.serviceWorker.controller ? resolve(true) : setTimeout(check, 5);
-    check();
-  })))js") == true;
-}
-
 // A browser that cannot suspend WebAssembly, as Safari cannot, has main leave by a throw from
 // the page's import: the program stays alive all the same, and every shared script shows.
 TEST(WithoutSuspending, ChromiumShowsEverySharedScript) {
   RASTERLINE_SKIP_WHERE_MISSING();
   TSiteCopy copy;
-  copy.Replace("index.html", R"(typeof globalThis\.WebAssembly\?\.Suspending === 'function')",
+  copy.Replace("rasterline.mjs", R"(typeof globalThis\.WebAssembly\?\.Suspending === 'function')",
                "false");
   TChromiumSession c(copy.Path);
   EXPECT_EQ(c.Driver->Evaluate("typeof WebAssembly.Suspending"), "function")
@@ -301,89 +186,87 @@ TEST(WithoutSuspending, ChromiumShowsEverySharedScript) {
   }
 }
 
-// A release published to the served folder shows on the very next visit, whose service worker
-// then takes over and removes the cache of the release before; with the network cut, the
-// visit after that starts the new release from the cache, and it works.
-TEST(ChromiumRelease, TheNextVisitShowsItAndTheOneAfterThatStartsWithNoNetwork) {
-  RASTERLINE_SKIP_WHERE_MISSING();
-  TSiteCopy copy;
-  TChromiumSession c(copy.Path);
-  ASSERT_TRUE(WaitForTheWorker(*c.Driver));
-  const json before = c.Driver->Evaluate("caches.keys()");
-  ASSERT_EQ(before.size(), 1u) << before.dump();
-
-  // The next release: another page, and so another digest in the worker's cache name.
-  copy.Replace("index.html", "<html lang=\"en\">", "<html lang=\"en\" data-release=\"next\">");
-  copy.Replace("service-worker.js", "'[0-9a-f]{16}'", "'next-release'");
-
-  // The page the old worker serves loads itself again once the new one has taken over, and
-  // what is asked of it meanwhile may find it gone.
-  c.Driver->Page().Navigate(c.Driver->Server().Url("/"));
-  const auto shown = [&] {
-    return WhenAnswered(*c.Driver,
-                        "[document.documentElement.dataset.release ?? '',"
-                        " document.documentElement.dataset.ready ?? '']");
-  };
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return shown() == json({"next", "true"});
-      },
-      30s))
-      << shown() << c.Driver->Log();
-  c.Driver->WaitUntilReady();
-  c.Session.Click(25, 495, Left);
-  c.Session.Click(75, 475, Right);
-  EXPECT_TRUE(ShowsPicture(c.Session, TypicalLine, 10s));
-  const auto onlyTheNewCache = [&] {
-    const json names = c.Driver->Evaluate("caches.keys()");
-    return names.size() == 1 && names[0] != before[0] &&
-           names[0].get<std::string>().ends_with("next-release");
-  };
-  EXPECT_TRUE(WaitUntil(onlyTheNewCache, 10s)) << c.Driver->Evaluate("caches.keys()").dump();
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        return c.Driver->Evaluate("navigator.serviceWorker.controller?.state") == "activated";
-      },
-      10s));
-
-  const std::size_t requests = c.Driver->Server().RequestCount();
-  c.Driver->Page().SetOffline(true);
-  Revisit(*c.Driver);
-  EXPECT_EQ(c.Driver->Evaluate("document.documentElement.dataset.release"), "next");
-  ASSERT_TRUE(ShowsPicture(c.Session, TCellSet{}, 10s));
-  c.Session.Click(25, 495, Left);
-  c.Session.Click(75, 475, Right);
-  EXPECT_TRUE(ShowsPicture(c.Session, TypicalLine, 10s));
-  EXPECT_EQ(c.Driver->Server().RequestCount(), requests);
-}
-
-// What a screen reader finds: the page's language, the form's caption as its title, and the
-// canvas as an image named for what it is and how it is used, with words for a browser that
-// cannot show it.
-TEST(ChromiumAccessibility, TheCanvasIsANamedImageOnAPageWithALanguage) {
+// What a screen reader finds: the page's language, the form's caption as its title, a
+// description, and in its main landmark the canvas as an image named for what it is and how it
+// is used; nothing else, the canvas holding no text of its own, since this browser draws.
+TEST(ChromiumAccessibility, TheCanvasIsANamedImageInTheMainLandmark) {
   RASTERLINE_SKIP_WHERE_MISSING();
   TChromiumSession c(Site);
   EXPECT_EQ(c.Driver->Evaluate("document.documentElement.lang"), "en");
   EXPECT_EQ(c.Driver->Title(), "Form1");
-  EXPECT_EQ(c.Driver->Evaluate("document.querySelector('canvas').textContent"),
-            "rasterline needs a browser that can draw on a canvas.");
+  EXPECT_EQ(c.Driver->Evaluate("document.querySelector('meta[name=description]').content"),
+            "How a straight line is rasterized on a grid of 50 by 50 cells: press one cell, then "
+            "another, and the cells of the line between them turn black.");
+  EXPECT_EQ(c.Driver->Evaluate("document.querySelector('canvas').textContent"), "");
   c.Driver->Page().Send("Accessibility.enable");
   const json tree = c.Driver->Page().Send("Accessibility.getFullAXTree");
-  std::vector<json> images;
+  std::map<std::string, json> nodes;
+  std::vector<json> images, texts;
   std::string root;
   for (const json& node : tree.at("nodes")) {
+    nodes[node.at("nodeId")] = node;
     const std::string role = node.value("role", json::object()).value("value", "");
     const std::string name = node.value("name", json::object()).value("value", "");
-    if (role == "image" && !node.value("ignored", false)) images.push_back(node);
+    if (node.value("ignored", false)) continue;
+    if (role == "image") images.push_back(node);
+    if (role == "StaticText") texts.push_back(node);
     if (role == "RootWebArea") root = name;
   }
   EXPECT_EQ(root, "Form1");
+  EXPECT_EQ(texts, std::vector<json>{}) << tree.dump();
   ASSERT_EQ(images.size(), 1u) << tree.dump();
   EXPECT_EQ(images[0].at("name").value("value", ""), CanvasName);
   const json node = c.Driver->Page().Send("DOM.describeNode",
                                           {{"backendNodeId", images[0].at("backendDOMNodeId")}});
   EXPECT_EQ(node.at("node").value("localName", ""), "canvas");
+  std::vector<std::string> landmarks;
+  for (json at = images[0]; at.contains("parentId");) {
+    at = nodes.at(at.at("parentId"));
+    const std::string role = at.value("role", json::object()).value("value", "");
+    if (!at.value("ignored", false) && role != "generic") landmarks.push_back(role);
+  }
+  EXPECT_EQ(landmarks, (std::vector<std::string>{"main", "RootWebArea"}));
 }
+
+// The page follows the light and the dark colour scheme: in either, its face, the page's and
+// the program's on the canvas around the image, is the system's button face of that scheme,
+// which an element of the scheme's own finds.
+class ColourScheme : public testing::TestWithParam<const char*> {};
+
+TEST_P(ColourScheme, TheFaceIsTheButtonFaceOfTheScheme) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  TPreparedPage p;
+  p.Page.SetDeviceMetrics(800, 600, 1);
+  p.Page.Send("Emulation.setEmulatedMedia",
+              {{"features", {{{"name", "prefers-color-scheme"}, {"value", GetParam()}}}}});
+  p.Open();
+  ASSERT_TRUE(p.WaitForReady("true")) << p.Browser.Output();
+  const auto colour = [](const std::string& Css) {
+    return "((c) => c.match(/\\d+/g).map(Number).reduce((v, x) => v * 256 + x))(" + Css + ")";
+  };
+  const json schemes = p.Evaluate(
+      "['light', 'dark'].map((scheme) => {"
+      "  const probe = document.createElement('span');"
+      "  probe.style.colorScheme = scheme;"
+      "  probe.style.color = 'ButtonFace';"
+      "  document.documentElement.append(probe);"
+      "  const face = " +
+      colour("getComputedStyle(probe).color") +
+      ";"
+      "  probe.remove();"
+      "  return face; })");
+  ASSERT_NE(schemes[0], schemes[1]) << "this browser has one button face for both schemes";
+  const std::uint32_t face = schemes[std::string(GetParam()) == "dark" ? 1 : 0];
+  EXPECT_EQ(p.Evaluate(colour("getComputedStyle(document.body).backgroundColor")), face);
+  const TRgbImage shot = p.Page.Screenshot();
+  for (const auto& [x, y] : {std::pair{4, 4}, {600, 300}, {8, 580}})
+    EXPECT_EQ(shot.At(x, y), face) << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chromium, ColourScheme, testing::Values("light", "dark"),
+                         [](const testing::TestParamInfo<const char*>& p) {
+                           return std::string(p.param);
+                         });
 
 // The face the page shows, as a manifest writes a colour.
 std::string PageFace(TPageDriver& Driver) {

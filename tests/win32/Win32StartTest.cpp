@@ -135,11 +135,8 @@ TEST(Win32Start, AnAllocationThatFailsAnywhereInTheStartEndsItWithOneLine) {
   ExpectEveryFailureEndsWithOneLine(false);
 }
 
-// With the memory gone for good, the application's one line must be written without allocating:
-// today it builds its message in a std::string, whose allocation throws out of the handler, and
-// the program ends in std::terminate. Enabled once the application writes it from the exception
-// itself.
-TEST(Win32Start, DISABLED_MemoryGoneAnywhereInTheStartEndsItWithOneLine) {
+// With the memory gone for good, the application's one line is written without allocating.
+TEST(Win32Start, MemoryGoneAnywhereInTheStartEndsItWithOneLine) {
   ASSERT_TRUE(std::getenv("DISPLAY"))
       << "these tests need Wine on a display: run them through scripts/build-windows --test";
   ExpectEveryFailureEndsWithOneLine(true);
