@@ -16,7 +16,10 @@
 // data-ready is "false", as it is after a stop. Marks named rasterline-... time the start.
 export async function start(program) {
   const root = document.documentElement;
-  const client = document.createElement('div'), canvas = document.createElement('canvas');
+  // The client area is the page's main landmark where it has one, so that the canvas lies in
+  // it.
+  const client = document.querySelector('main') ?? document.createElement('div');
+  const canvas = document.createElement('canvas');
   let context = null;
   const listening = new AbortController(), signal = listening.signal;
   const errors = [];
@@ -77,7 +80,7 @@ export async function start(program) {
         'position: absolute; left: 0; top: 0; display: block; image-rendering: pixelated';
       [canvas.width, canvas.height] = [0, 0];
       client.append(canvas);
-      document.body.append(client);
+      if (!client.isConnected) document.body.append(client);
       context = canvas.getContext('2d', { alpha: false });
       forward = (e) => {
         if (record?.buffer !== memory.buffer)

@@ -273,12 +273,11 @@ TEST(ChromiumTouch, ATapIsALeftPressAndAGestureIsNone) {
 
 // The appearance changes while the page is open, as Chromium applies it, through its emulated
 // media features: the face is repainted at once in the button face the browser gives now, and
-// the image keeps its own black and white, marks and all. The page's shell may declare that it
-// follows the light and dark schemes; here the page declares it, as the shell does.
+// the image keeps its own black and white, marks and all. The page declares that it follows the
+// light and dark schemes.
 TEST(ChromiumAppearance, AChangeOfSchemeOrForcedColoursRepaintsTheFaceAtOnce) {
   RASTERLINE_SKIP_WHERE_MISSING();
   auto c = Chromium();
-  c.Driver().Evaluate("document.documentElement.style.colorScheme = 'light dark'");
   c.Session().Click(25, 495, Left);
   c.Session().Click(75, 475, Left);
   ASSERT_TRUE(ShowsPicture(c.Session(), TypicalLine, 10s));
@@ -691,7 +690,6 @@ TEST(FirefoxTouch, ATapIsALeftPressAndAGestureIsNone) {
 TEST(FirefoxAppearance, AChangeOfTheWebsitesAppearanceRepaintsTheFaceAtOnce) {
   RASTERLINE_SKIP_WHERE_MISSING();
   auto f = Firefox({.Settings = true});
-  f.Driver().Evaluate("document.documentElement.style.colorScheme = 'light dark'");
   f.Session().Click(25, 495, Left);
   f.Session().Click(75, 475, Left);
   ASSERT_TRUE(ShowsPicture(f.Session(), TypicalLine, 10s));
