@@ -138,10 +138,9 @@ export async function start(program) {
     fill(left, top, right, bottom, color) {
       const style = `#${(color >>> 0).toString(16).padStart(6, '0')}`;
       const r = Math.min(right, canvas.width), b = Math.min(bottom, canvas.height);
-      const l = left, t = top;
-      if (l < r && t < b) {
+      if (left < r && top < b) {
         context.fillStyle = style;
-        context.fillRect(l, t, r - l, b - t);
+        context.fillRect(left, top, r - left, b - top);
       }
       if (face !== style) client.style.backgroundColor = face = style;
     },
@@ -151,10 +150,12 @@ export async function start(program) {
     releaseCapture(pointer) {
       if (client.hasPointerCapture(pointer)) client.releasePointerCapture(pointer);
     },
-    // The system colours ButtonFace and CanvasText, as 0xRRGGBB each, at Out.
+    // The system colours ButtonFace and CanvasText, as 0xRRGGBB each, at Out, as they are and not
+    // as forced colours would force a span's colours.
     colors(out) {
       const probe = root.appendChild(document.createElement('span'));
-      probe.style.cssText = 'color: ButtonFace; background-color: CanvasText';
+      probe.style.cssText =
+        'color: ButtonFace; background-color: CanvasText; forced-color-adjust: none';
       const style = getComputedStyle(probe);
       const rgb = (css) => {
         const [r, g, b] = css.match(/\d+/g).map(Number);
