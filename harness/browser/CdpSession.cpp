@@ -155,7 +155,9 @@ void TCdpSession::SetDeviceMetrics(int Width, int Height, double DeviceScaleFact
   const std::string sizes = Mobile ? "true"
                                    : "innerWidth === " + std::to_string(Width) +
                                          " && innerHeight === " + std::to_string(Height);
-  Evaluate(Until("devicePixelRatio === " + json(DeviceScaleFactor).dump() + " && " + sizes));
+  // Chromium keeps the ratio in a float: 0.8 comes back as 0.800000011920929.
+  Evaluate(Until("Math.fround(devicePixelRatio) === Math.fround(" + json(DeviceScaleFactor).dump() +
+                 ") && " + sizes));
 }
 
 void TCdpSession::ClearDeviceMetrics() { Send("Emulation.clearDeviceMetricsOverride"); }

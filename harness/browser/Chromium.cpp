@@ -13,7 +13,7 @@ using nlohmann::json;
 
 std::string TChromium::Executable() { return FindBrowser("RASTERLINE_CHROMIUM", {"chromium"}); }
 
-TChromium::TChromium(const std::vector<std::string>& ExtraArguments) {
+TChromium::TChromium(const std::vector<std::string>& ExtraArguments, const std::string& XDisplay) {
   const std::string program = Executable();
   if (program.empty())
     throw TBrowserError("no Chromium: install chromium or set RASTERLINE_CHROMIUM");
@@ -29,9 +29,9 @@ TChromium::TChromium(const std::vector<std::string>& ExtraArguments) {
   FConnection = std::make_unique<TCdpConnection>(ends[0]);
 
   std::vector<std::string> arguments = {
-      program, "--headless=new", "--remote-debugging-pipe", "--disable-gpu", "--disable-quic",
-      "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync",
+      program, "--remote-debugging-pipe", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
+      "--disable-sync",
       // Debian's launcher turns on updates of extensions;
       // the page needs none.
       "--disable-extensions",
@@ -41,6 +41,11 @@ TChromium::TChromium(const std::vector<std::string>& ExtraArguments) {
       "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE "
       "127.0.0.1, EXCLUDE localhost",
       "--user-data-dir=" + FProfile};
+  // Headed, it draws through X with no keyring or session bus to ask.
+  if (XDisplay.empty())
+    arguments.insert(arguments.begin() + 1, "--headless=new");
+  else
+    arguments.insert(arguments.end(), {"--ozone-platform=x11", "--password-store=basic"});
   // The sandbox cannot start as root; as any other user it stays on.
   if (RunningAsRoot()) arguments.push_back("--no-sandbox");
   arguments.insert(arguments.end(), ExtraArguments.begin(), ExtraArguments.end());
@@ -49,12 +54,13 @@ TChromium::TChromium(const std::vector<std::string>& ExtraArguments) {
   TBrowserProcess::TOptions options;
   options.Arguments = arguments;
   // Its home is the temporary folder too, so nothing lands in the user's own, and it knows no
-  // display to reach.
+  // display to reach but the one it is given.
   options.Environment = {{"HOME", FFolder->Path()},
                          {"XDG_CONFIG_HOME", FFolder->Path() + "/config"},
                          {"XDG_CACHE_HOME", FFolder->Path() + "/cache"},
-                         {"DISPLAY", std::nullopt},
+                         {"DISPLAY", XDisplay.empty() ? std::nullopt : std::optional(XDisplay)},
                          {"WAYLAND_DISPLAY", std::nullopt}};
+  if (!XDisplay.empty()) options.Environment.push_back({"DBUS_SESSION_BUS_ADDRESS", "disabled:"});
   options.Descriptors = {{ends[1], 3}, {ends[1], 4}};
   options.OrphanedFolder = FFolder->Path();
   try {

@@ -9,12 +9,14 @@
 #include "harness/browser/CdpConnection.h"
 #include "harness/browser/CdpSession.h"
 
-// Headless Chromium with a fresh profile, driven over its DevTools pipe. Stopped, by its
-// process id, and its profile removed when the object goes.
+// Headless Chromium with a fresh profile, driven over its DevTools pipe; or, given an X display
+// (XDisplay), a headed one in a window of its own there. Stopped, by its process id, and its
+// profile removed when the object goes.
 class TChromium {
  public:
   // Throws TBrowserError when there is no Chromium or it does not answer.
-  explicit TChromium(const std::vector<std::string>& ExtraArguments = {});
+  explicit TChromium(const std::vector<std::string>& ExtraArguments = {},
+                     const std::string& XDisplay = "");
   TChromium(const TChromium&) = delete;
   TChromium& operator=(const TChromium&) = delete;
   ~TChromium();

@@ -111,7 +111,7 @@ user_pref("toolkit.startup.max_resumed_crashes", -1);
 )";
 }
 
-TFirefox::TFirefox(const std::vector<std::string>& ExtraArguments) {
+TFirefox::TFirefox(const std::vector<std::string>& ExtraArguments, const std::string& XDisplay) {
   const std::string program = Executable();
   if (program.empty())
     throw TBrowserError("no Firefox: install firefox-esr or set RASTERLINE_FIREFOX");
@@ -124,8 +124,9 @@ TFirefox::TFirefox(const std::vector<std::string>& ExtraArguments) {
     if (!preferences.flush()) throw TBrowserError("cannot write " + FProfile + "/user.js");
   }
 
-  std::vector<std::string> arguments = {program,      "--headless", "--remote-debugging-port=0",
-                                        "-no-remote", "-profile",   FProfile};
+  std::vector<std::string> arguments = {program, "--remote-debugging-port=0", "-no-remote",
+                                        "-profile", FProfile};
+  if (XDisplay.empty()) arguments.insert(arguments.begin() + 1, "--headless");
   arguments.insert(arguments.end(), ExtraArguments.begin(), ExtraArguments.end());
   TBrowserProcess::TOptions options;
   options.Arguments = arguments;
@@ -141,7 +142,7 @@ TFirefox::TFirefox(const std::vector<std::string>& ExtraArguments) {
                          {"MOZ_DISABLE_NONLOCAL_CONNECTIONS", "1"},
                          {"MOZ_REMOTE_SETTINGS_DISABLED", "1"},
                          {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
-                         {"DISPLAY", std::nullopt},
+                         {"DISPLAY", XDisplay.empty() ? std::nullopt : std::optional(XDisplay)},
                          {"WAYLAND_DISPLAY", std::nullopt}};
   options.OrphanedFolder = FFolder->Path();
   FProcess = std::make_unique<TBrowserProcess>(options);

@@ -10,12 +10,14 @@
 #include "harness/browser/BrowserProcess.h"
 
 // Headless Firefox with a fresh profile that makes no connection of its own, driven over
-// WebDriver BiDi on a port the system picks. Stopped, by its process id, and its profile
-// removed when the object goes.
+// WebDriver BiDi on a port the system picks; or, given an X display (XDisplay), a headed one in a
+// window of its own there. Stopped, by its process id, and its profile removed when the object
+// goes.
 class TFirefox {
  public:
   // Throws TBrowserError when there is no Firefox or it does not answer.
-  explicit TFirefox(const std::vector<std::string>& ExtraArguments = {});
+  explicit TFirefox(const std::vector<std::string>& ExtraArguments = {},
+                    const std::string& XDisplay = "");
   TFirefox(const TFirefox&) = delete;
   TFirefox& operator=(const TFirefox&) = delete;
   ~TFirefox();

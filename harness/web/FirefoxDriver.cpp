@@ -16,29 +16,39 @@ TFirefoxDriver::~TFirefoxDriver() {
 }
 
 void TFirefoxDriver::Open() {
+  if (OpensFile() || FOptions.Settings)
+    FBrowser = std::make_unique<TFirefox>(std::vector<std::string>{"--remote-allow-system-access"});
+  else
+    FBrowser = std::make_unique<TFirefox>();
   if (OpensFile()) {
     // Firefox's automation lets a page opened from a file read the files beside it, which a
     // user's Firefox does not. The browser's own code, reachable with system access, puts
     // that preference back to its default, before any page is opened.
-    FBrowser = std::make_unique<TFirefox>(std::vector<std::string>{"--remote-allow-system-access"});
-    const json tree =
-        FBrowser->Connection().Send("browsingContext.getTree", {{"moz:scope", "chrome"}});
-    const json restored = FBrowser->Connection().Send(
-        "script.evaluate",
-        {{"expression",
-          "Services.prefs.clearUserPref('security.fileuri.strict_origin_policy');"
-          "Services.prefs.getBoolPref('security.fileuri.strict_origin_policy')"},
-         {"target", {{"context", tree.at("contexts").at(0).at("context")}}},
-         {"awaitPromise", false}});
-    if (PlainValue(restored.value("result", json::object())) != true)
+    const json restored = EvaluateInBrowser(
+        "Services.prefs.clearUserPref('security.fileuri.strict_origin_policy');"
+        "Services.prefs.getBoolPref('security.fileuri.strict_origin_policy')");
+    if (restored != true)
       throw TBrowserError("Firefox kept relaxing what a page from a file reads: " +
                           restored.dump());
-  } else {
-    FBrowser = std::make_unique<TFirefox>();
   }
   FTab.emplace(FBrowser->FirstTab());
   FBrowser->Connection().Subscribe({"log.entryAdded"});
   FTab->SetViewport(FOptions.Width, FOptions.Height, FOptions.Ratio);
+}
+
+json TFirefoxDriver::EvaluateInBrowser(const std::string& Expression) {
+  const json tree =
+      FBrowser->Connection().Send("browsingContext.getTree", {{"moz:scope", "chrome"}});
+  const json result = FBrowser->Connection().Send(
+      "script.evaluate", {{"expression", Expression},
+                          {"target", {{"context", tree.at("contexts").at(0).at("context")}}},
+                          {"awaitPromise", false}});
+  return PlainValue(result.value("result", json::object()));
+}
+
+void TFirefoxDriver::SetPreference(const std::string& Name, int Value) {
+  EvaluateInBrowser("Services.prefs.setIntPref(" + json(Name).dump() + ", " +
+                    std::to_string(Value) + ")");
 }
 
 json TFirefoxDriver::Evaluate(const std::string& Expression) {

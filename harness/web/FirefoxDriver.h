@@ -17,6 +17,9 @@ class TFirefoxDriver final : public TPageDriver {
   struct TOptions {
     int Width = 800, Height = 600;
     double Ratio = 1;
+    // Whether the harness may change the browser's own settings while the page is open, as its
+    // user does in its settings (SetPreference).
+    bool Settings = false;
   };
 
   TFirefoxDriver(std::string Site, TOptions Options);
@@ -28,6 +31,8 @@ class TFirefoxDriver final : public TPageDriver {
   std::string Log() override;
 
   TBidiContext& Tab() { return *FTab; }
+  // Sets one of the browser's integer preferences, as its settings do; needs Settings.
+  void SetPreference(const std::string& Name, int Value);
 
  protected:
   void Open() override;
@@ -38,6 +43,8 @@ class TFirefoxDriver final : public TPageDriver {
 
  private:
   void Act(const char* Type, nlohmann::json Actions);
+  // Runs a script with the browser's own rights, in its own window; needs system access.
+  nlohmann::json EvaluateInBrowser(const std::string& Expression);
 
   TOptions FOptions;
   std::unique_ptr<TFirefox> FBrowser;

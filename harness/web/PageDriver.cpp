@@ -22,6 +22,14 @@ unsigned ModifierOf(const std::string& Name) {
   throw std::invalid_argument("the browser drivers press only modifier keys, not " + Name);
 }
 
+// A device pixel ratio as the decimal it stands for: Chromium keeps it in a float, which gives
+// 0.8 as 0.800000011920929, and the program takes it as the decimal within a float's precision.
+// The ratios a page meets are decimals of three places at most (0.8, 1.25, 2.625).
+double DecimalRatio(double Ratio) {
+  const double decimal = std::round(Ratio * 1000) / 1000;
+  return std::abs(decimal - Ratio) <= Ratio * 0x1p-23 ? decimal : Ratio;
+}
+
 }  // namespace
 
 TPageDriver::TPageDriver(std::string Site) : FSite(std::move(Site)) {}
@@ -67,7 +75,7 @@ void TPageDriver::Measure() {
   // The ratio the program must work at, from the fit's words: the device pixel ratio times the
   // largest scale up to 1 at which the form's designed size fits the viewport.
   const double width = geometry[8], height = geometry[9];
-  FRatio = geometry[7].get<double>() *
+  FRatio = DecimalRatio(geometry[7].get<double>()) *
            std::min({1.0, width / DesignedFrame.Width, height / DesignedFrame.Height});
   const auto device = [&](double Css) { return static_cast<int>(std::lround(Css * FScreenRatio)); };
   const int left = device(FCanvasX - FViewportX), top = device(FCanvasY - FViewportY);

@@ -1,24 +1,29 @@
 // The page's half of the web window system, and the program's runtime in the browser: the page
-// is the window of the one form the program shows, a canvas covering the viewport its client
-// area. It forwards each event the program names, and a measure of the canvas and the viewport
-// once it is shown and whenever they change, as one record in the program's memory laid out as
-// the program says (WebTranslate.h), and does what the program asks through its imports (page):
-// show the canvas, put pixels on it, take or release the pointer capture, read a system colour,
-// call it back after a frame or a while, stop. What an event means is the program's to decide.
-// The C library's few needs of its host, its output and a larger memory among them, are met here
-// too.
+// is the window of the one form the program shows, an element covering the viewport its client
+// area, in the face's colour, with a canvas on it that shows the part the form's controls take.
+// It forwards each event the program names, a measure of the client area and the viewport once
+// it is shown and whenever they or the ratio change, and a word when its colours change, as one
+// record in the program's memory laid out as the program says (WebTranslate.h), and does what
+// the program asks through its imports (page): show the client area, put pixels on it, take or
+// release the pointer capture, read the system colours, call it back after a frame or a while,
+// stop. What an event means is the program's to decide. The C library's few needs of its host,
+// its output and a larger memory among them, are met here too.
 //
 // start runs the program, a WebAssembly module compiled by Emscripten, once Program has given
-// it compiled. Its promise resolves once the window is shown, and the root element gets
-// data-ready="true"; should the program stop before, it rejects with what the program printed,
-// and data-ready is "false", as it is after a stop.
+// it compiled. The root element gets data-ready="true" once the first picture is on the canvas,
+// so that the next frame the browser shows holds the grid; the promise resolves once the window
+// is shown. Should the program stop before, it rejects with what the program printed, and
+// data-ready is "false", as it is after a stop. Marks named rasterline-... time the start.
 export async function start(program) {
   const root = document.documentElement;
+  // The client area is the page's main landmark where it has one, so that the canvas lies in
+  // it.
+  const client = document.querySelector('main') ?? document.createElement('div');
   const canvas = document.createElement('canvas');
   let context = null;
   const listening = new AbortController(), signal = listening.signal;
   const errors = [];
-  let shown = false;
+  let shown = false, painted = false;
   let exports = null, memory = null;
   // Views of the program's memory, made again once it has grown into a new buffer.
   let record = null, picture = null, forward = null;
@@ -55,15 +60,27 @@ export async function start(program) {
   const keepRunning = suspends ? new WebAssembly.Suspending(() => new Promise(() => {}))
                                : () => { throw leftRunning; };
 
+  // The device pixels per CSS pixel the program last measured with, which places the canvas.
+  let ratio = 1;
+  // The face's colour as the client area shows it, behind the canvas.
+  let face = '';
+
   const page = {
     show(address, fieldList, wordList, events) {
+      performance.mark('rasterline-show');
       shown = true;
       const fields = text(fieldList).split(' '), words = text(wordList).split(' ');
+      // A finger pans a page zoomed in and two pinch it, as the browser does; a double tap
+      // zooms nothing, for two taps on a cell are two presses.
+      client.style.cssText =
+        'position: fixed; left: 0; top: 0; width: 100%; height: 100%; overflow: hidden;' +
+        ' touch-action: manipulation; user-select: none; -webkit-user-select: none;' +
+        ' -webkit-touch-callout: none';
       canvas.style.cssText =
-        'position: fixed; left: 0; top: 0; width: 100%; height: 100%; display: block;' +
-        ' touch-action: pinch-zoom; user-select: none; -webkit-user-select: none;' +
-        ' -webkit-touch-callout: none; image-rendering: pixelated';
-      document.body.append(canvas);
+        'position: absolute; left: 0; top: 0; display: block; image-rendering: pixelated';
+      [canvas.width, canvas.height] = [0, 0];
+      client.append(canvas);
+      if (!client.isConnected) document.body.append(client);
       context = canvas.getContext('2d', { alpha: false });
       forward = (e) => {
         if (record?.buffer !== memory.buffer)
@@ -73,7 +90,7 @@ export async function start(program) {
           record[i] = value === undefined ? -1
                     : typeof value === 'string' ? words.indexOf(value) : Number(value);
         });
-        if (exports.WebEvent()) e.preventDefault();
+        if (exports.WebEvent()) e.preventDefault?.();
       };
       // The window hears the events: some browsers send the pointermove of a chord to the
       // element under the pointer rather than to the one holding the capture.
@@ -81,17 +98,27 @@ export async function start(program) {
         addEventListener(type, forward, { capture: true, signal });
       listen();
       // Measured at once, so that the program paints the first picture before the browser
-      // shows a frame: the observer tells the canvas's device pixels only with that frame,
-      // and the program paints again then where they are not what it took them to be.
-      const area = canvas.getBoundingClientRect();
-      box = { css: { inlineSize: area.width, blockSize: area.height } };
+      // shows a frame.
       measure();
     },
     setTitle: (address) => { document.title = text(address); },
-    // A canvas of a new size starts blank: the program shows all of it then.
-    size(width, height) {
-      if (canvas.width !== width || canvas.height !== height)
-        [canvas.width, canvas.height] = [width, height];
+    // The canvas, at the client area's top-left corner, takes at least the device pixels up to
+    // Right and Bottom of it, of ClientWidth by ClientHeight; placed, it is clear. Its CSS size
+    // is a whole number of CSS pixels that is a whole number of device pixels, so that the
+    // browser shows each of its pixels on one device pixel, or else the client area's, which the
+    // browser shows so too.
+    place(right, bottom, clientWidth, clientHeight) {
+      const cover = (device, whole) => {
+        for (let css = Math.ceil(device / ratio - 1e-9); css * ratio < whole; ++css) {
+          const pixels = Math.round(css * ratio);
+          if (Math.abs(css * ratio - pixels) <= pixels * 2 ** -22) return [`${css}px`, pixels];
+        }
+        return ['100%', whole];
+      };
+      const [width, columns] = cover(right, clientWidth);
+      const [height, rows] = cover(bottom, clientHeight);
+      [canvas.width, canvas.height] = [columns, rows];
+      Object.assign(canvas.style, { width, height });
     },
     // The picture is the program's own memory, seen without a copy.
     present(address, pictureLeft, pictureTop, width, height, left, top, right, bottom) {
@@ -99,26 +126,43 @@ export async function start(program) {
           picture.width !== width || picture.height !== height)
         picture = new ImageData(new Uint8ClampedArray(memory.buffer, address, width * height * 4),
                                 width, height);
-      context.putImageData(picture, pictureLeft, pictureTop, left - pictureLeft,
-                           top - pictureTop, right - left, bottom - top);
+      context.putImageData(picture, pictureLeft, pictureTop, left - pictureLeft, top - pictureTop,
+                           right - left, bottom - top);
+      if (!painted) {
+        painted = true;
+        performance.mark('rasterline-painted');
+        root.dataset.ready = 'true';
+      }
     },
+    // The face is one colour, which the client area shows wherever the canvas does not lie.
     fill(left, top, right, bottom, color) {
-      context.fillStyle = `#${(color >>> 0).toString(16).padStart(6, '0')}`;
-      context.fillRect(left, top, right - left, bottom - top);
+      const style = `#${(color >>> 0).toString(16).padStart(6, '0')}`;
+      const r = Math.min(right, canvas.width), b = Math.min(bottom, canvas.height);
+      if (left < r && top < b) {
+        context.fillStyle = style;
+        context.fillRect(left, top, r - left, b - top);
+      }
+      if (face !== style) client.style.backgroundColor = face = style;
     },
     setCapture(pointer) {
-      try { canvas.setPointerCapture(pointer); } catch { /* The pointer is already up. */ }
+      try { client.setPointerCapture(pointer); } catch { /* The pointer is already up. */ }
     },
     releaseCapture(pointer) {
-      if (canvas.hasPointerCapture(pointer)) canvas.releasePointerCapture(pointer);
+      if (client.hasPointerCapture(pointer)) client.releasePointerCapture(pointer);
     },
-    // A CSS colour, such as the system colour ButtonFace, as 0xRRGGBB.
-    color(name) {
+    // The system colours ButtonFace and CanvasText, as 0xRRGGBB each, at Out, as they are and not
+    // as forced colours would force a span's colours.
+    colors(out) {
       const probe = root.appendChild(document.createElement('span'));
-      probe.style.color = text(name);
-      const [r, g, b] = getComputedStyle(probe).color.match(/\d+/g).map(Number);
+      probe.style.cssText =
+        'color: ButtonFace; background-color: CanvasText; forced-color-adjust: none';
+      const style = getComputedStyle(probe);
+      const rgb = (css) => {
+        const [r, g, b] = css.match(/\d+/g).map(Number);
+        return (r << 16) | (g << 8) | b;
+      };
+      new Uint32Array(memory.buffer, out, 2).set([rgb(style.color), rgb(style.backgroundColor)]);
       probe.remove();
-      return (r << 16) | (g << 8) | b;
     },
     requestFrame: () => requestAnimationFrame(() => exports.WebFrameDue()),
     setTimer: (milliseconds) => setTimeout(() => exports.WebTimerDue(), milliseconds),
@@ -130,28 +174,40 @@ export async function start(program) {
     },
   };
 
-  // The canvas's size in CSS pixels and, where the browser tells it, in device pixels; the
+  // The client area's size in CSS pixels, and where the browser tells it, in device pixels; the
   // viewport's in the whole CSS pixels the browser counts it in, which a pinch zoom leaves be.
-  let box = null;
-  const measure = () => forward({
-    type: 'measure', devicePixelRatio, cssWidth: box.css.inlineSize, cssHeight: box.css.blockSize,
-    deviceWidth: box.device?.inlineSize, deviceHeight: box.device?.blockSize,
-    viewportWidth: root.clientWidth, viewportHeight: root.clientHeight,
-  });
+  // A zoom changes the CSS size and the ratio but not the device pixels, and a move to a screen
+  // of another density may change only the device pixels: each is followed, and the CSS size is
+  // read as it is now.
+  let device = null;
+  const measure = () => {
+    const area = client.getBoundingClientRect();
+    ratio = devicePixelRatio;
+    forward({
+      type: 'measure', devicePixelRatio: ratio, cssWidth: area.width, cssHeight: area.height,
+      deviceWidth: device?.inlineSize, deviceHeight: device?.blockSize,
+      viewportWidth: root.clientWidth, viewportHeight: root.clientHeight,
+    });
+  };
   const listen = () => {
-    const observer = new ResizeObserver(([entry]) => {
-      box = { css: entry.contentBoxSize[0], device: entry.devicePixelContentBoxSize?.[0] };
+    const sized = new ResizeObserver(() => measure());
+    sized.observe(client);
+    const devicePixels = new ResizeObserver(([entry]) => {
+      device = entry.devicePixelContentBoxSize?.[0];
       measure();
     });
-    try { observer.observe(canvas, { box: 'device-pixel-content-box' }); } catch {
-      observer.observe(canvas);
+    try { devicePixels.observe(client, { box: 'device-pixel-content-box' }); } catch {
+      // A browser that cannot tell the device pixels leaves them to the program.
     }
-    signal.addEventListener('abort', () => observer.disconnect());
+    signal.addEventListener('abort', () => { sized.disconnect(); devicePixels.disconnect(); });
     // A zoom or a move to a screen of another density changes the ratio.
     const followRatio = () => matchMedia(`(resolution: ${devicePixelRatio}dppx)`)
-      .addEventListener('change', () => { if (box) measure(); followRatio(); },
-                        { once: true, signal });
+      .addEventListener('change', () => { measure(); followRatio(); }, { once: true, signal });
     followRatio();
+    // The colours the system gives follow the colour scheme, forced colours and the contrast.
+    for (const query of ['(prefers-color-scheme: dark)', '(forced-colors: active)',
+                         '(prefers-contrast: more)', '(prefers-contrast: less)'])
+      matchMedia(query).addEventListener('change', () => forward({ type: 'colors' }), { signal });
   };
 
   // What Emscripten's C library asks of its host, as its own runtime would answer it for a
@@ -196,10 +252,13 @@ export async function start(program) {
 
   try {
     const compiled = await program;
+    performance.mark('rasterline-compiled');
     const instance = await WebAssembly.instantiate(compiled, { page, ...system });
+    performance.mark('rasterline-instantiated');
     exports = instance.exports;
     memory = exports.memory;
     exports.__wasm_call_ctors();
+    performance.mark('rasterline-constructed');
     const main = suspends ? WebAssembly.promising(exports.main) : exports.main;
     try {
       // Suspended, main gives a promise, which fails should main fail before it gets there.
@@ -217,4 +276,5 @@ export async function start(program) {
     throw new Error(message);
   }
   root.dataset.ready = 'true';
+  performance.mark('rasterline-started');
 }

@@ -1,10 +1,11 @@
 // The window system of a page in the browser, for a module built with Emscripten. It does: one
-// form's window, the page's canvas covering the viewport, in CSS pixels at the device pixel
+// form's window, the page's client area covering the viewport, in CSS pixels at the device pixel
 // ratio, the viewport as the work area; presses, releases and double-clicks of the mouse, touch
-// and pen taps as left presses, the pointer capture and its loss; painting what changed, before
-// the browser's next frame; the caption as the page's title; the browser's ButtonFace and
-// CanvasText; ending, by saying on the page that the program stopped. A page cannot: place or
-// size its browser window, show a second form, close itself, or run a loop of its own, so Run
+// and pen taps as left presses, the pointer capture and its loss; painting what changed, at once
+// where an event changed it and otherwise before the browser's next frame; the caption as the
+// page's title; the browser's ButtonFace and CanvasText, read again when the page's colours
+// change; ending, by saying on the page that the program stopped. A page cannot: place or size
+// its browser window, show a second form, close itself, or run a loop of its own, so Run
 // returns to the browser, never to its caller.
 #include <emscripten/emscripten.h>
 
@@ -18,28 +19,33 @@
 #define PAGE_IMPORT(Name) __attribute__((import_module("page"), import_name(Name)))
 
 extern "C" {
-// Puts the canvas on the page, and forwards each of the first Events events of Words, and a
-// measure of the canvas and the viewport, at once and when they change, as a record at Record.
-// Fields and Words are lists of names with a space between two.
+// Puts the client area on the page, and forwards each of the first Events events of Words, a
+// measure of the client area and the viewport, at once and when they change, and a change of its
+// colours, as a record at Record. Fields and Words are lists of names with a space between two.
 PAGE_IMPORT("show")
 void PageShow(const double* Record, const char* Fields, const char* Words, int Events);
 PAGE_IMPORT("setTitle") void PageSetTitle(const char* Text);
-// Gives the canvas this many device pixels, which clears it where they change.
-PAGE_IMPORT("size") void PageSize(std::int32_t Width, std::int32_t Height);
-// Shows the part Left, Top to Right, Bottom of the canvas from the picture at Pixels, which lies
-// Width by Height from PictureLeft, PictureTop.
+// Places the canvas, which shows the picture, at the client area's top-left corner, taking at
+// least its device pixels up to Right and Bottom, of a client area of ClientWidth by ClientHeight
+// device pixels; which clears it.
+PAGE_IMPORT("place")
+void PagePlace(std::int32_t Right, std::int32_t Bottom, std::int32_t ClientWidth,
+               std::int32_t ClientHeight);
+// Shows the part Left, Top to Right, Bottom of the client area from the picture at Pixels, which
+// lies Width by Height from PictureLeft, PictureTop.
 PAGE_IMPORT("present")
 void PagePresent(const std::uint32_t* Pixels, std::int32_t PictureLeft, std::int32_t PictureTop,
                  std::int32_t Width, std::int32_t Height, std::int32_t Left, std::int32_t Top,
                  std::int32_t Right, std::int32_t Bottom);
-// Fills the part Left, Top to Right, Bottom of the canvas with a colour 0xRRGGBB.
+// Fills the part Left, Top to Right, Bottom of the client area with the face's colour, 0xRRGGBB:
+// the face is one colour, and the client area shows it wherever the canvas does not lie.
 PAGE_IMPORT("fill")
 void PageFill(std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom,
               std::uint32_t Color);
 PAGE_IMPORT("setCapture") void PageSetCapture(int Pointer);
 PAGE_IMPORT("releaseCapture") void PageReleaseCapture(int Pointer);
-// A CSS colour, such as the system colour ButtonFace, as 0xRRGGBB.
-PAGE_IMPORT("color") std::uint32_t PageColor(const char* Name);
+// The system colours ButtonFace and CanvasText, as 0xRRGGBB each, at Colors.
+PAGE_IMPORT("colors") void PageColors(std::uint32_t* Colors);
 // Calls WebFrameDue before the browser next shows a frame, and WebTimerDue after a while.
 PAGE_IMPORT("requestFrame") void PageRequestFrame();
 PAGE_IMPORT("setTimer") void PageSetTimer(int Milliseconds);
@@ -51,9 +57,23 @@ PAGE_IMPORT("stop") void PageStop();
 
 namespace {
 
-// The page as the window of one form: its canvas, covering the viewport, is the client area,
-// counted in CSS pixels, and keeps what it was shown. A page can neither place nor size its
-// browser window, so the form's bounds are not applied. A page shows one form.
+// The system's colours as the page last gave them, in RGB.
+struct TPageColors {
+  TColor ButtonFace = static_cast<TColor>(0xF0F0F0), CanvasText = clBlack;
+
+  void Read() {
+    std::uint32_t colors[2];
+    PageColors(colors);
+    ButtonFace = static_cast<TColor>(colors[0] & 0xFFFFFFu);
+    CanvasText = static_cast<TColor>(colors[1] & 0xFFFFFFu);
+  }
+};
+
+TPageColors Colors;
+
+// The page as the window of one form: its client area, covering the viewport, counted in CSS
+// pixels, and keeps what it was shown. A page can neither place nor size its browser window, so
+// the form's bounds are not applied. A page shows one form.
 class TWebFormWindow final : public TFormPeer, public TWindowPainter {
  public:
   explicit TWebFormWindow(TWindowForm& AForm) : FForm(AForm), FTranslate(AForm) {
@@ -62,7 +82,7 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
   }
   ~TWebFormWindow() override { FOnPage = nullptr; }
 
-  // The page measures the canvas once it is on it, and the first picture is shown then.
+  // The page measures the client area once it is on it, and the first picture is shown then.
   void Show() override {
     if (FShown) return;
     FShown = true;
@@ -71,18 +91,31 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
   }
   void ApplyBounds() override {}
   void ApplySettings() override { PageSetTitle(FForm.Caption().c_str()); }
-  // What is due is painted before the browser next shows a frame.
+  // What an event makes due is painted before the page's handler of it returns, so that the
+  // browser's next frame shows it; anything else before the browser next shows a frame.
   void Invalidate(const TRect&) override {
-    if (!FShown || FFrameRequested) return;
+    if (!FShown) return;
+    FDue = true;
+    if (FHearing || FFrameRequested) return;
     FFrameRequested = true;
     PageRequestFrame();
   }
   void SetCapture() override { PageSetCapture(FTranslate.Pointer()); }
   void ReleaseCapture() override { PageReleaseCapture(FTranslate.Pointer()); }
 
+  // The canvas takes the picture's part of the client area and what lies above and left of it,
+  // with the face there; placed anew, it is clear and is shown whole.
   void ShowPixels(const TDevicePicture& Picture, const TRect& Area) override {
-    PagePresent(Picture.Pixels, Picture.Left, Picture.Top, Picture.Width, Picture.Height, Area.Left,
-                Area.Top, Area.Right, Area.Bottom);
+    const TRect canvas{0, 0, Picture.Left + Picture.Width, Picture.Top + Picture.Height};
+    TRect area = Area;
+    if (canvas != FCanvas) {
+      FCanvas = canvas;
+      FPlaced = true;
+      PagePlace(canvas.Right, canvas.Bottom, FClient.Right, FClient.Bottom);
+      area = Picture.Bounds();
+    }
+    PagePresent(Picture.Pixels, Picture.Left, Picture.Top, Picture.Width, Picture.Height, area.Left,
+                area.Top, area.Right, area.Bottom);
   }
   void FillPixels(const TRect& Area, TColor Color) override {
     PageFill(Area.Left, Area.Top, Area.Right, Area.Bottom, static_cast<std::uint32_t>(Color));
@@ -91,61 +124,75 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
 
   // A frame is due: what is due is painted.
   static void FrameDue() {
-    if (FOnPage) FOnPage->FFrameRequested = false, FOnPage->ShowFrame({});
+    if (!FOnPage) return;
+    FOnPage->FFrameRequested = false;
+    if (FOnPage->FDue) FOnPage->ShowFrame({});
   }
   // No mousedown came for the press that waits for one.
   static void TimerDue() {
-    if (FOnPage) FOnPage->FTranslate.ClickCountMissing();
+    if (FOnPage)
+      FOnPage->Hear([](TWebTranslate& Translate) {
+        Translate.ClickCountMissing();
+        return 0;
+      });
   }
 
   // The page wrote the record of an event: returns 1 where it must prevent the event's default.
   static int Forwarded() {
     if (!FOnPage) return 0;
-    const int reply = FOnPage->FTranslate.Hear(FOnPage->FRecord);
-    if (reply & TWebTranslate::AwaitClickCount) PageSetTimer(0);
-    // A measure paints at once, so that the browser shows no frame of the canvas without it.
-    if (reply & TWebTranslate::PaintWhole) FOnPage->ShowFrame({0, 0, INT32_MAX, INT32_MAX});
-    if (reply & TWebTranslate::PaintNow) FOnPage->ShowFrame({});
-    return reply & TWebTranslate::PreventDefault;
+    TWebFormWindow& window = *FOnPage;
+    return window.Hear([&](TWebTranslate& Translate) { return Translate.Hear(window.FRecord); });
   }
 
  private:
-  // A canvas of a new size starts blank, and is shown whole.
-  void ShowFrame(TRect Area) {
-    const TRect client = FForm.DeviceClient();
-    if (client != FCanvas) {
-      FCanvas = client;
-      PageSize(client.Right, client.Bottom);
-      Area = {0, 0, INT32_MAX, INT32_MAX};
+  // Runs what the page told, and paints what it made due before returning to the page.
+  template <class THearing>
+  int Hear(THearing Hearing) {
+    FHearing = true;
+    const int reply = Hearing(FTranslate);
+    if (reply & TWebTranslate::ColorsChanged) {
+      Colors.Read();
+      FForm.SystemColorsChanged();
     }
+    FHearing = false;
+    if (reply & TWebTranslate::AwaitClickCount) PageSetTimer(0);
+    if (reply & TWebTranslate::PaintWhole)
+      ShowFrame({0, 0, INT32_MAX, INT32_MAX});
+    else if (FDue || (reply & TWebTranslate::PaintNow))
+      ShowFrame({});
+    return reply & TWebTranslate::PreventDefault;
+  }
+
+  // A client area of a new size is shown whole, and so is a canvas placed anew, its face and its
+  // picture.
+  void ShowFrame(TRect Area) {
+    constexpr TRect whole{0, 0, INT32_MAX, INT32_MAX};
+    FDue = false;
+    const TRect client = FForm.DeviceClient();
+    const bool resized = client != FClient;
+    if (resized) {
+      FClient = client;
+      FCanvas = {};
+      Area = whole;
+    }
+    FPlaced = false;
     FForm.PaintClient(*this, Area);
+    if (FPlaced && !resized) FForm.PaintClient(*this, whole);
   }
 
   static inline TWebFormWindow* FOnPage = nullptr;
   TWindowForm& FForm;
   TWebTranslate FTranslate;
   TPageRecord FRecord;
-  TRect FCanvas;
-  bool FShown = false, FFrameRequested = false;
+  TRect FClient, FCanvas;
+  bool FShown = false, FFrameRequested = false, FDue = false, FHearing = false, FPlaced = false;
 };
 
 class TWebWindowSystem final : public TWindowSystem {
  public:
-  TWindowSystemFeatures Features() const override {
-    TWindowSystemFeatures features;
-    features.Units = TWindowUnits::Logical;
-    features.Order = TPixelOrder::Rgba;
-    features.Places = features.Sizes = false;
-    features.ReportsColorChanges = false;
-    features.ReportsState = false;
-    features.Closes = false;
-    return features;
-  }
-  // The browser's own system colours, read once.
-  void Initialize() override {
-    FButtonFace = static_cast<TColor>(PageColor("ButtonFace") & 0xFFFFFFu);
-    FCanvasText = static_cast<TColor>(PageColor("CanvasText") & 0xFFFFFFu);
-  }
+  TWindowSystemFeatures Features() const override { return PageFeatures(); }
+  // The browser's own system colours, read again whenever the page's colours change.
+  void Initialize() override { Colors.Read(); }
   std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override {
     return std::make_unique<TWebFormWindow>(Form);
   }
@@ -158,11 +205,8 @@ class TWebWindowSystem final : public TWindowSystem {
   // No loop to leave: the page stops forwarding events and says that the program stopped.
   void EndLoop(int) override { PageStop(); }
   TColor SystemColor(TColor Color) const override {
-    return Color == clBtnFace ? FButtonFace : FCanvasText;
+    return Color == clBtnFace ? Colors.ButtonFace : Colors.CanvasText;
   }
-
- private:
-  TColor FButtonFace = static_cast<TColor>(0xF0F0F0), FCanvasText = clBlack;
 };
 
 }  // namespace

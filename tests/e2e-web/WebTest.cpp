@@ -150,17 +150,19 @@ TEST(ChromiumCapture, PressesOutsideTheViewportWhileLeftIsHeldReachTheImage) {
 TEST(ChromiumCapture, ALostCaptureEndsIt) {
   RASTERLINE_SKIP_WHERE_MISSING();
   auto c = Chromium();
+  // The client area, the element the canvas lies on, takes the capture.
   c.Driver().Evaluate(
-      "document.querySelector('canvas').addEventListener('gotpointercapture', "
+      "document.querySelector('canvas').parentElement.addEventListener('gotpointercapture', "
       "(e) => { window.capturedPointer = e.pointerId; })");
   // The capture the press asks for is taken with the next pointer event, the move.
   c.Session().Play(Join({At(405, 255), Down(Left), At(406, 256)}));
   ASSERT_TRUE(ShowsPicture(c.Session(), TCellSet{{40, 24}}, 10s));
   ASSERT_TRUE(c.Driver().Evaluate("window.capturedPointer").is_number());
-  EXPECT_EQ(c.Driver().Evaluate("(() => { const canvas = document.querySelector('canvas');"
-                                "  canvas.releasePointerCapture(window.capturedPointer);"
-                                "  return canvas.hasPointerCapture(window.capturedPointer); })()"),
-            false);
+  EXPECT_EQ(
+      c.Driver().Evaluate("(() => { const client = document.querySelector('canvas').parentElement;"
+                          "  client.releasePointerCapture(window.capturedPointer);"
+                          "  return client.hasPointerCapture(window.capturedPointer); })()"),
+      false);
   c.Session().Play(Join(
       {At(605, 255), Down(Right), Up(Right), At(900, 255), Down(Middle), Up(Middle), Up(Left)}));
   c.Session().Click(455, 255, Left);
@@ -235,9 +237,21 @@ TEST(ChromiumDefaults, NoContextMenuAndNoAutoscroll) {
   EXPECT_EQ(c.Driver().Evaluate("[scrollX, scrollY, getSelection().toString()]"), json({0, 0, ""}));
 }
 
-// A touch is a left press; a second finger down while the first is does nothing, and no
-// mouse press is made up after a tap to count it twice.
-TEST(ChromiumTouch, ATapIsALeftPressAndASecondFingerIsNone) {
+// One finger moving from where it touches, in steps, and resting before it lifts where it ends,
+// so that the browser flings nothing after it.
+void Drag(TCdpSession& Page, double X, double Y, double Dx, double Dy) {
+  Page.DispatchTouchEvent("touchStart", {{X, Y, 0}});
+  for (int step = 1; step <= 20; ++step) {
+    const double f = std::min(step, 10) / 10.0;
+    Page.DispatchTouchEvent("touchMove", {{X + Dx * f, Y + Dy * f, 0}});
+    std::this_thread::sleep_for(16ms);
+  }
+  Page.DispatchTouchEvent("touchEnd", {});
+}
+
+// A tap is a left press; a gesture presses nothing: two fingers tapping together, a finger that
+// moves past the slop before it lifts. No mouse press is made up after a tap to count it twice.
+TEST(ChromiumTouch, ATapIsALeftPressAndAGestureIsNone) {
   RASTERLINE_SKIP_WHERE_MISSING();
   auto c = Chromium();
   const auto css = [&](int X, int Y) { return c.Driver().CssPoint(c.Session().ScreenPoint(X, Y)); };
@@ -248,11 +262,44 @@ TEST(ChromiumTouch, ATapIsALeftPressAndASecondFingerIsNone) {
   c.Driver().Page().DispatchTouchEvent("touchStart", {{x2, y2, 0}});
   c.Driver().Page().DispatchTouchEvent("touchStart", {{x2, y2, 0}, {x3, y3, 1}});
   c.Driver().Page().DispatchTouchEvent("touchEnd", {});
+  Drag(c.Driver().Page(), x3, y3, 30, 0);
+  c.Driver().Page().Tap(x2, y2);
   const auto [x4, y4] = css(MarkerX, MarkerY);
   c.Driver().Page().Tap(x4, y4);
   TCellSet cells = TypicalLine;
   cells.insert({MarkerCell.X, MarkerCell.Y});
   EXPECT_TRUE(ShowsPicture(c.Session(), cells, 10s));
+}
+
+// The appearance changes while the page is open, as Chromium applies it, through its emulated
+// media features: the face is repainted at once in the button face the browser gives now, and
+// the image keeps its own black and white, marks and all. The page declares that it follows the
+// light and dark schemes.
+TEST(ChromiumAppearance, AChangeOfSchemeOrForcedColoursRepaintsTheFaceAtOnce) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium();
+  c.Session().Click(25, 495, Left);
+  c.Session().Click(75, 475, Left);
+  ASSERT_TRUE(ShowsPicture(c.Session(), TypicalLine, 10s));
+  const std::uint32_t light = BrowserFace(c.Driver());
+  std::vector<std::uint32_t> faces{light};
+  const auto emulate = [&](const char* Name, const char* Value) {
+    c.Driver().Page().Send("Emulation.setEmulatedMedia",
+                           {{"features", json::array({{{"name", Name}, {"value", Value}}})}});
+  };
+  for (const auto& [name, value] : {std::pair{"prefers-color-scheme", "dark"},
+                                    {"forced-colors", "active"},
+                                    {"prefers-color-scheme", "light"}}) {
+    SCOPED_TRACE(std::string(name) + ": " + value);
+    emulate(name, value);
+    const std::uint32_t face = BrowserFace(c.Driver());
+    faces.push_back(face);
+    EXPECT_TRUE(WaitForViewport(c.Driver(), TypicalLine)) << c.Session().Log();
+  }
+  // The dark scheme and forced colours each gave another face, and light gave the first again.
+  EXPECT_NE(faces[1], light);
+  EXPECT_NE(faces[2], faces[1]);
+  EXPECT_EQ(faces[3], light);
 }
 
 // The canvas covers the viewport from its top-left corner; the image lies 16 pixels into it, in
@@ -286,6 +333,34 @@ INSTANTIATE_TEST_SUITE_P(Ratios, ChromiumRatio, testing::Values(1.0, 1.5, 2.0),
                            return "Ratio" + std::to_string(static_cast<int>(p.param * 100));
                          });
 
+// Below a ratio of 1 no line of the grid is lost: at a browser's ratio of 0.8, which Chromium
+// keeps as 0.800000012, in a viewport of 400 x 300 CSS pixels, where the form works at 0.43, the
+// device column and row under each outline of the cells are black across the whole image.
+TEST(ChromiumRatioBelowOne, EveryLineOfTheGridShows) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto c = Chromium({.Width = 400, .Height = 300, .Ratio = 0.8});
+  ASSERT_EQ(c.Driver().Evaluate("devicePixelRatio"), 0.800000011920929);
+  const double ratio = c.Session().Ratio();
+  ASSERT_LT(ratio, 0.5);
+  const TScreenRect image = c.Session().ImageArea();
+  const TRgbImage shot = c.Driver().Grab(image);
+  // The outlines: each cell's first and last pixel, across and down.
+  std::vector<int> lines;
+  for (int cell = 0; cell < 50; ++cell) lines.insert(lines.end(), {10 * cell, 10 * cell + 9});
+  const int origin = ImageDeviceOrigin(ratio);
+  for (const int line : lines) {
+    const int device = CoveringPixel(ImageLeft + line, ratio) - origin;
+    int lightAcross = 0, lightDown = 0;
+    for (int along = 0; along < image.Height; ++along) {
+      lightAcross += shot.At(device, along) != 0;
+      lightDown += shot.At(along, device) != 0;
+    }
+    EXPECT_EQ(lightAcross, 0) << "the column of line " << line << ", device column " << device;
+    EXPECT_EQ(lightDown, 0) << "the row of line " << line << ", device row " << device;
+  }
+  EXPECT_EQ(WrongViewportPixels(c.Driver(), {}), 0);
+}
+
 // Each press here is on the bottom-right device pixel of an image pixel, half a logical pixel
 // from the next one: image pixel (9, 9) is the last of cell (0, 49), (10, 10) the first of
 // cell (1, 48). A position rounded to the nearest logical pixel lands in the next cell.
@@ -305,12 +380,12 @@ TEST(ChromiumRatioFloor, APressInTheLowerRightOfALogicalPixelBelongsToThatPixel)
 }
 
 // A zoom or a move to a screen of another density while marks are shown: they stay, the canvas
-// takes the new ratio's device pixels, the picture is exact at it, and presses land. Each ratio
-// but one is fractional, so that the old picture scaled to the new ratio is never its own. The
-// change comes through Chromium's device emulation, which changes no CSS size and no device
-// pixel box of the canvas, and which reports no change of the resolution media query when it
-// goes back to a ratio of 1, so a ratio of 1 is not among them; a real zoom changes the CSS
-// sizes, and a real move to another screen the canvas's device pixel box.
+// takes the image's device pixels at the new ratio and no more than it needs, the picture is exact
+// at it, and presses land. Each ratio but one is fractional, so that the old picture scaled to the
+// new ratio is never its own. The change comes through Chromium's device emulation, which changes
+// no CSS size and no device pixel box of the canvas, and which reports no change of the resolution
+// media query when it goes back to a ratio of 1, so a ratio of 1 is not among them; a real zoom
+// changes the CSS sizes, and a real move to another screen the canvas's device pixel box.
 TEST(ChromiumRatioChange, TheMarksStayAndThePictureIsExactAtTheNewRatio) {
   RASTERLINE_SKIP_WHERE_MISSING();
   auto c = Chromium({.Ratio = 1.5});
@@ -327,10 +402,16 @@ TEST(ChromiumRatioChange, TheMarksStayAndThePictureIsExactAtTheNewRatio) {
     c.Driver().Measure();
     ASSERT_EQ(c.Driver().Ratio(), ratio);
     EXPECT_TRUE(WaitForViewport(c.Driver(), model.Marked())) << c.Session().Log();
+    // The canvas holds the image's device pixels and the face above and left of it, not the
+    // whole client area's.
+    const json canvas = c.Driver().Evaluate(
+        "[document.querySelector('canvas').width, "
+        "document.querySelector('canvas').height]");
     const TScreenRect client = c.Driver().ClientArea();
-    EXPECT_EQ(c.Driver().Evaluate("[document.querySelector('canvas').width, "
-                                  "document.querySelector('canvas').height]"),
-              json({client.Width, client.Height}));
+    const int edge = ImageDeviceOrigin(ratio) + ImageSide(ratio);
+    EXPECT_GE(canvas[0].get<int>(), edge);
+    EXPECT_GE(canvas[1].get<int>(), edge);
+    EXPECT_LT(canvas[0].get<int>() * canvas[1].get<int>(), client.Width * client.Height);
     ClickImage(c.Driver(), x, 5, Left);
     ClickImage(c.Driver(), x + 100, 5, Right);
     model.Press(x, 5);
@@ -383,6 +464,8 @@ const TScreenCase ScreenCases[] = {
     {"Window600x400", {.Width = 600, .Height = 400}, 600, 400},
     {"Zoom175", {.Width = 457, .Height = 342, .Ratio = 1.75}, 457, 342},
     {"Frame400x400OnAnotherOrigin", {.Frame = 400}, 400, 400},
+    // Chromium gives the ratio as 0.800000012, a float; the form works below a ratio of 1.
+    {"Ratio0_8Window400x300", {.Width = 400, .Height = 300, .Ratio = 0.8}, 400, 300},
 };
 
 void PrintTo(const TScreenCase& Screen, std::ostream* Out) { *Out << Screen.Name; }
@@ -453,9 +536,16 @@ void Pinch(TCdpSession& Page, TTouchPoint From1, TTouchPoint From2, double Dx, d
   Page.DispatchTouchEvent("touchEnd", {});
 }
 
+// The pinch zoom's scale, and the part of the page it shows in CSS pixels: left, top, width and
+// height.
+constexpr const char* ViewScript =
+    "[visualViewport.scale, visualViewport.offsetLeft, visualViewport.offsetTop, "
+    "visualViewport.width, visualViewport.height]";
+
 // A phone, the page fitted to it: two fingers zoom in, the page stays as it is, neither finger
-// presses, and taps on both sides of a cell border, which the zoom makes wide enough for a
-// finger, mark the cells under them. Zoomed out again, the picture shows exactly those.
+// presses; one finger then pans the page and two tapping together do nothing; and taps on both
+// sides of a cell border, which the zoom makes wide enough for a finger, mark the cells under
+// them. Zoomed out again, the picture shows exactly those.
 TEST(ChromiumPhone, APinchZoomsInAndTapsThenLandOnTheCellsUnderThem) {
   RASTERLINE_SKIP_WHERE_MISSING();
   auto c = Chromium({.Width = 390, .Height = 844, .Ratio = 3, .Mobile = true});
@@ -463,14 +553,26 @@ TEST(ChromiumPhone, APinchZoomsInAndTapsThenLandOnTheCellsUnderThem) {
       "[document.querySelector('canvas').width, "
       "document.querySelector('canvas').height]");
   Pinch(c.Driver().Page(), {90, 350}, {110, 350}, 100, 100);
-  const json view = c.Driver().Evaluate(
-      "[visualViewport.scale, visualViewport.offsetLeft, "
-      "visualViewport.offsetTop, visualViewport.width, "
-      "visualViewport.height]");
+  json view = c.Driver().Evaluate(ViewScript);
   ASSERT_GT(view[0].get<double>(), 2) << view.dump();
   EXPECT_EQ(c.Driver().Evaluate("[document.querySelector('canvas').width, "
                                 "document.querySelector('canvas').height]"),
             canvas);
+  // Zoomed in, one finger pans the page and two tapping together do nothing: neither presses,
+  // which the picture at the end shows.
+  Drag(c.Driver().Page(), 200, 500, -60, -120);
+  const json panned = c.Driver().Evaluate(ViewScript);
+  EXPECT_GT(panned[1].get<double>(), view[1].get<double>() + 10) << view.dump() << panned.dump();
+  EXPECT_GT(panned[2].get<double>(), view[2].get<double>() + 20) << view.dump() << panned.dump();
+  c.Driver().Page().DispatchTouchEvent("touchStart", {{150, 400, 0}});
+  c.Driver().Page().DispatchTouchEvent("touchStart", {{150, 400, 0}, {250, 450, 1}});
+  c.Driver().Page().DispatchTouchEvent("touchEnd", {});
+  Drag(c.Driver().Page(), 200, 380, 60, 120);
+  // The view once it rests.
+  for (json last; (view = c.Driver().Evaluate(ViewScript)) != last;) {
+    last = view;
+    std::this_thread::sleep_for(100ms);
+  }
   // The last device pixel of image pixel 49 and the first of 50, on row 105: cells (4, 39) and
   // (5, 39). A touch is placed in CSS pixels from the zoomed view's corner.
   const double left = view[1], top = view[2], width = view[3], height = view[4];
@@ -544,6 +646,61 @@ TEST(FirefoxRatio, AtTwiceTheDensityEveryDevicePixelOfTheViewportIsExact) {
   f.Session().Click(75, 475, Left);
   ASSERT_TRUE(ShowsPicture(f.Session(), TypicalLine, 10s));
   EXPECT_EQ(WrongViewportPixels(f.Driver(), TypicalLine), 0);
+}
+
+// The gestures Firefox's BiDi makes, one touch pointer at a time: a tap presses, a finger that
+// moves past the slop presses nothing. A second touch pointer in the same actions reaches the
+// page as no event at all, so a two-finger tap is Chromium's case alone.
+TEST(FirefoxTouch, ATapIsALeftPressAndAGestureIsNone) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto f = Firefox();
+  // Firefox takes whole CSS pixels; the one at or left of a point is in its logical pixel.
+  const auto css = [&](int X, int Y) {
+    const auto [x, y] = f.Driver().CssPoint(f.Session().ScreenPoint(X, Y));
+    return std::pair{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
+  };
+  const auto finger = [](const char* Id, std::pair<int, int> From, std::pair<int, int> To) {
+    return json{{"type", "pointer"},
+                {"id", Id},
+                {"parameters", {{"pointerType", "touch"}}},
+                {"actions",
+                 {{{"type", "pointerMove"}, {"x", From.first}, {"y", From.second}},
+                  {{"type", "pointerDown"}, {"button", 0}},
+                  {{"type", "pointerMove"},
+                   {"x", To.first},
+                   {"y", To.second},
+                   {"duration", 100},
+                   {"origin", "viewport"}},
+                  {{"type", "pointerUp"}, {"button", 0}}}}};
+  };
+  const auto tap = [&](int X, int Y) {
+    f.Driver().Tab().PerformActions(json::array({finger("finger", css(X, Y), css(X, Y))}));
+  };
+  tap(25, 495);
+  f.Driver().Tab().PerformActions(json::array({finger("finger", css(255, 255), css(305, 255))}));
+  tap(75, 475);
+  tap(MarkerX, MarkerY);
+  TCellSet cells = TypicalLine;
+  cells.insert({MarkerCell.X, MarkerCell.Y});
+  EXPECT_TRUE(ShowsPicture(f.Session(), cells, 10s));
+}
+
+// Firefox's BiDi has no emulated media features yet; its own setting of the websites' appearance
+// (light, dark or the system's), changed while the page is open, is what its user changes.
+TEST(FirefoxAppearance, AChangeOfTheWebsitesAppearanceRepaintsTheFaceAtOnce) {
+  RASTERLINE_SKIP_WHERE_MISSING();
+  auto f = Firefox({.Settings = true});
+  f.Session().Click(25, 495, Left);
+  f.Session().Click(75, 475, Left);
+  ASSERT_TRUE(ShowsPicture(f.Session(), TypicalLine, 10s));
+  const std::uint32_t light = BrowserFace(f.Driver());
+  // 0 dark, 1 light.
+  f.Driver().SetPreference("layout.css.prefers-color-scheme.content-override", 0);
+  ASSERT_TRUE(WaitUntil([&] { return BrowserFace(f.Driver()) != light; }, 10s));
+  EXPECT_TRUE(WaitForViewport(f.Driver(), TypicalLine)) << f.Session().Log();
+  f.Driver().SetPreference("layout.css.prefers-color-scheme.content-override", 1);
+  ASSERT_TRUE(WaitUntil([&] { return BrowserFace(f.Driver()) == light; }, 10s));
+  EXPECT_TRUE(WaitForViewport(f.Driver(), TypicalLine)) << f.Session().Log();
 }
 
 // The screens as far as WebDriver BiDi sets them: a viewport and its device pixel ratio, but no

@@ -2,6 +2,8 @@
 // page writes them, from the lists the module gives it, and what the form hears of them.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -62,6 +64,16 @@ class TRecordingForm final : public TWindowForm {
 
   std::string FCaption;
 };
+
+// A field's number in a record, found in the list as the page finds it.
+std::size_t FieldIndex(std::string_view Name) {
+  std::istringstream fields(PageFields);
+  std::size_t index = 0;
+  for (std::string field; fields >> field; ++index)
+    if (field == Name) return index;
+  ADD_FAILURE() << Name << " is no field of the page's";
+  return 0;
+}
 
 // A string's number in a record, found in the list as the page finds it.
 double Word(std::string_view Name) {
@@ -206,25 +218,26 @@ INSTANTIATE_TEST_SUITE_P(
               {"down right +right at 1, 1", "down middle +right +middle at 2, 2",
                "up middle +right at 2, 2"}}));
 
-// A touch or a pen's tap is a left press where it touched, made when it lifts; a touch that a
-// pinch takes over is cancelled and presses nothing, and other fingers do nothing.
+// A touch or a pen's tap is a left press where it touched, made when it lifts; anything else a
+// finger does is a gesture and presses nothing: a move past the slop, a second finger, a pinch or
+// a pan the browser takes over and cancels.
+TEvent Touch(const char* Type, double X, double Y, int Pointer = 1, bool Primary = true) {
+  const bool down = std::string_view(Type) == "pointerdown";
+  const bool held = down || std::string_view(Type) == "pointermove";
+  return {.Type = Type,
+          .Button = held && !down ? -1 : 0,
+          .Buttons = held ? 1 : 0,
+          .X = X,
+          .Y = Y,
+          .PointerType = "touch",
+          .Primary = Primary,
+          .Pointer = Pointer};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Taps, WebTranslateRules,
     testing::Values(TCase{"a tap",
-                          {{.Type = "pointerdown",
-                            .Button = 0,
-                            .Buttons = 1,
-                            .X = 40.25,
-                            .Y = 50,
-                            .PointerType = "touch",
-                            .Pointer = 7},
-                           {.Type = "pointerup",
-                            .Button = 0,
-                            .Buttons = 0,
-                            .X = 41,
-                            .Y = 52,
-                            .PointerType = "touch",
-                            .Pointer = 7}},
+                          {Touch("pointerdown", 40.25, 50, 7), Touch("pointerup", 41, 52, 7)},
                           {"down left +left at 40.25, 50", "up left at 41, 52"}},
                     TCase{"a pen's tap, with shift held",
                           {{.Type = "pointerdown",
@@ -242,71 +255,39 @@ INSTANTIATE_TEST_SUITE_P(
                             .PointerType = "pen",
                             .Shift = true}},
                           {"down left shift +left at 4, 5", "up left shift at 4, 5"}},
-                    TCase{"a second finger while the first is down",
-                          {{.Type = "pointerdown",
-                            .Button = 0,
-                            .Buttons = 1,
-                            .X = 1,
-                            .Y = 1,
-                            .PointerType = "touch",
-                            .Pointer = 1},
-                           {.Type = "pointerdown",
-                            .Button = 0,
-                            .Buttons = 1,
-                            .X = 9,
-                            .Y = 9,
-                            .PointerType = "touch",
-                            .Primary = false,
-                            .Pointer = 2},
-                           {.Type = "pointerup",
-                            .Button = 0,
-                            .Buttons = 0,
-                            .X = 9,
-                            .Y = 9,
-                            .PointerType = "touch",
-                            .Primary = false,
-                            .Pointer = 2},
-                           {.Type = "pointerup",
-                            .Button = 0,
-                            .Buttons = 0,
-                            .X = 1,
-                            .Y = 1,
-                            .PointerType = "touch",
-                            .Pointer = 1}},
-                          {"down left +left at 1, 1", "up left at 1, 1"}},
-                    TCase{"a touch a pinch takes over",
-                          {{.Type = "pointerdown",
-                            .Button = 0,
-                            .Buttons = 1,
-                            .X = 1,
-                            .Y = 1,
-                            .PointerType = "touch"},
-                           {.Type = "pointercancel",
-                            .Button = -1,
-                            .Buttons = 0,
-                            .X = 1,
-                            .Y = 1,
-                            .PointerType = "touch"},
-                           {.Type = "pointerup",
-                            .Button = 0,
-                            .Buttons = 0,
-                            .X = 1,
-                            .Y = 1,
-                            .PointerType = "touch"}},
+                    // The slop is a distance: 6 and 8 make 10.
+                    TCase{"a finger that moves within the slop still taps",
+                          {Touch("pointerdown", 100, 100), Touch("pointermove", 104, 97),
+                           Touch("pointermove", 106, 108), Touch("pointerup", 106, 108)},
+                          {"down left +left at 100, 100", "up left at 106, 108"}},
+                    TCase{"a finger that moves past the slop and back presses nothing",
+                          {Touch("pointerdown", 100, 100), Touch("pointermove", 106, 108.5),
+                           Touch("pointermove", 100, 100), Touch("pointerup", 100, 100)},
+                          {}},
+                    TCase{"a finger that lifts past the slop presses nothing",
+                          {Touch("pointerdown", 100, 100), Touch("pointerup", 80, 100)},
+                          {}},
+                    TCase{"a second finger while the first is down: neither presses",
+                          {Touch("pointerdown", 1, 1, 1), Touch("pointerdown", 9, 9, 2, false),
+                           Touch("pointerup", 9, 9, 2, false), Touch("pointerup", 1, 1, 1)},
+                          {}},
+                    TCase{"a two-finger tap, the first finger lifting first",
+                          {Touch("pointerdown", 1, 1, 1), Touch("pointerdown", 30, 30, 2, false),
+                           Touch("pointerup", 1, 1, 1), Touch("pointerup", 30, 30, 2, false)},
+                          {}},
+                    TCase{"a tap after a gesture presses again",
+                          {Touch("pointerdown", 1, 1, 1), Touch("pointerdown", 9, 9, 2, false),
+                           Touch("pointerup", 1, 1, 1), Touch("pointerup", 9, 9, 2, false),
+                           Touch("pointerdown", 5, 6, 3), Touch("pointerup", 5, 6, 3)},
+                          {"down left +left at 5, 6", "up left at 5, 6"}},
+                    TCase{"a touch a pinch or a pan takes over",
+                          {Touch("pointerdown", 1, 1),
+                           {.Type = "pointercancel", .X = 1, .Y = 1, .PointerType = "touch"},
+                           Touch("pointerup", 1, 1)},
                           {}},
                     TCase{"a touch with no mouse events after it",
-                          {{.Type = "pointerdown",
-                            .Button = 0,
-                            .Buttons = 1,
-                            .X = 1,
-                            .Y = 1,
-                            .PointerType = "touch"},
-                           {.Type = "pointerup",
-                            .Button = 0,
-                            .Buttons = 0,
-                            .X = 1,
-                            .Y = 1,
-                            .PointerType = "touch"},
+                          {Touch("pointerdown", 1, 1),
+                           Touch("pointerup", 1, 1),
                            {.Type = "mousedown", .Button = 0, .Detail = 1}},
                           {"down left +left at 1, 1", "up left at 1, 1"}}));
 
@@ -338,11 +319,62 @@ TEST(WebTranslate, ThePageTakesTheDefaultOfMouseDownsAndMenusAndTouchesOnly) {
            Case{{.Type = "pointerup", .Button = 0}, 0},
            Case{{.Type = "lostpointercapture"}, 0},
            Case{{.Type = "contextrestored"}, TWebTranslate::PaintWhole},
+           // The page's colours changed: read again, and shown at once.
+           Case{{.Type = "colors"}, TWebTranslate::ColorsChanged | TWebTranslate::PaintNow},
        }) {
     TRecordingForm form;
     TWebTranslate translate(form);
     EXPECT_EQ(translate.Hear(Record(c.Event)), c.Reply) << c.Event.Type;
   }
+}
+
+// A record comes from outside the program: a field that is not a number, or one no event could
+// hold, is missing or held to its range, never taken as it stands.
+TEST(WebTranslate, AFieldOutsideItsRangeIsMissingOrHeld) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* What;
+    std::vector<std::pair<const char*, double>> Fields;
+    std::vector<std::string> Heard;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"no type", {{"type", nan}}, {}},
+           {"a type beyond an int", {{"type", 1e300}}, {}},
+           {"a press with no place", {{"clientX", nan}}, {}},
+           {"a press far beyond the screen",
+            {{"clientX", -inf}, {"clientY", 1e300}},
+            {"down left +left at -1.67772e+07, 1.67772e+07"}},
+           {"a button beyond an int", {{"button", 4e9}}, {}},
+           {"no buttons held", {{"buttons", nan}}, {"down left at 3, 4"}},
+           {"buttons beyond an int", {{"buttons", -inf}}, {"down left at 3, 4"}},
+       }) {
+    TRecordingForm form;
+    TWebTranslate translate(form);
+    TPageRecord record = Record({.Type = "pointerdown", .Button = 0, .Buttons = 1, .X = 3, .Y = 4});
+    for (const auto& [name, value] : c.Fields) record.Values[FieldIndex(name)] = value;
+    translate.Hear(record);
+    translate.ClickCountMissing();
+    EXPECT_EQ(form.Heard, c.Heard) << c.What;
+  }
+}
+
+TEST(WebTranslate, AMeasureOutsideItsRangeIsHeld) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  TRecordingForm form;
+  TWebTranslate translate(form);
+  TPageRecord record = Record({.Type = "measure"});
+  record["devicePixelRatio"] = nan;
+  record["cssWidth"] = -5;
+  record["cssHeight"] = nan;
+  record["deviceWidth"] = inf;
+  record["deviceHeight"] = 1e300;
+  record["viewportWidth"] = -inf;
+  record["viewportHeight"] = 3e9;
+  EXPECT_EQ(translate.Hear(record), TWebTranslate::PaintNow);
+  EXPECT_EQ(form.Heard, (std::vector<std::string>{"ratio 0.000000", "work area 0 0 0 0",
+                                                  "frame 0 0 0 0", "client 0 x 0, device 0 x 0"}));
 }
 
 TEST(WebTranslate, APressWithNoMousedownGoesOnWhenTheMomentIsOver) {
@@ -409,6 +441,54 @@ TEST(WebTranslate, AMeasureTellsTheRatioTheViewportAndTheClientSize) {
         "frame 0 0 0 0", c.Client};
     EXPECT_EQ(form.Heard, expected) << c.Client;
   }
+}
+
+// What the page's window system says it can do, held to what its rules do: each feature it
+// claims, a record shows; each it lacks, none can.
+TEST(WebTranslate, TheFeaturesAreWhatThePageDoes) {
+  const TWindowSystemFeatures features = PageFeatures();
+  // Positions in CSS pixels as the events give them, fractions kept: neither scaled by the ratio
+  // nor rounded.
+  EXPECT_EQ(features.Units, TWindowUnits::Logical);
+  EXPECT_TRUE(features.FinePositions);
+  {
+    TRecordingForm form;
+    TWebTranslate translate(form);
+    translate.Hear(
+        Record({.Type = "pointerdown", .Button = 0, .Buttons = 1, .X = 10.25, .Y = 7.5}));
+    translate.ClickCountMissing();
+    EXPECT_EQ(form.Heard, std::vector<std::string>{"down left +left at 10.25, 7.5"});
+  }
+  // A canvas takes its bytes red first.
+  EXPECT_EQ(features.Order, TPixelOrder::Rgba);
+  // A capture's loss and a change of colours are told.
+  EXPECT_TRUE(features.ReportsCaptureLoss);
+  EXPECT_TRUE(features.ReportsColorChanges);
+  {
+    TRecordingForm form;
+    TWebTranslate translate(form);
+    translate.Hear(Record({.Type = "lostpointercapture"}));
+    EXPECT_EQ(form.Heard, std::vector<std::string>{"capture lost"});
+    EXPECT_TRUE(translate.Hear(Record({.Type = "colors"})) & TWebTranslate::ColorsChanged);
+  }
+  // A measure tells the client area's size and no place: the browser places and sizes the page,
+  // and it has no state of a desktop window's and no close button, of which no record tells.
+  EXPECT_FALSE(features.Places);
+  EXPECT_FALSE(features.Sizes);
+  EXPECT_FALSE(features.ReportsState);
+  EXPECT_FALSE(features.Closes);
+  {
+    TRecordingForm form;
+    TWebTranslate translate(form);
+    TPageRecord record = Record({.Type = "measure"});
+    record["cssWidth"] = 800;
+    record["cssHeight"] = 600;
+    translate.Hear(record);
+    ASSERT_FALSE(form.Heard.empty());
+    EXPECT_EQ(form.Heard.back(), "client 800 x 600, device 0 x 0");
+  }
+  // A new ratio keeps the CSS size the page measures: the form need not ask for a size.
+  EXPECT_TRUE(features.FollowsRatio);
 }
 
 }  // namespace
