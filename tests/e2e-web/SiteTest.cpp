@@ -53,6 +53,24 @@ void ExpectTypicalLine(TSession& Session) {
   EXPECT_TRUE(ShowsPicture(Session, TypicalLine, 10s));
 }
 
+// A visit shows the release published as "next", and it takes the typical line.
+void ExpectTheNextReleaseShown(TChromiumSession& c) {
+  c.Driver->Page().Navigate(c.Driver->Server().Url("/"));
+  const auto shown = [&] {
+    return WhenAnswered(*c.Driver,
+                        "[document.documentElement.dataset.release ?? '',"
+                        " document.documentElement.dataset.ready ?? '']");
+  };
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return shown() == json({"next", "true"});
+      },
+      30s))
+      << shown() << c.Driver->Log();
+  c.Driver->WaitUntilReady();
+  ExpectTypicalLine(c.Session);
+}
+
 // A release published to the served folder shows on the very next visit, whose service worker
 // then takes over and removes the cache of the release before; with the network cut, the
 // visit after that starts the new release from the cache, and it works.
@@ -69,20 +87,7 @@ TEST(ChromiumRelease, TheNextVisitShowsItAndTheOneAfterThatStartsWithNoNetwork) 
 
   // The page the old worker serves loads itself again once the new one has taken over, and
   // what is asked of it meanwhile may find it gone.
-  c.Driver->Page().Navigate(c.Driver->Server().Url("/"));
-  const auto shown = [&] {
-    return WhenAnswered(*c.Driver,
-                        "[document.documentElement.dataset.release ?? '',"
-                        " document.documentElement.dataset.ready ?? '']");
-  };
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return shown() == json({"next", "true"});
-      },
-      30s))
-      << shown() << c.Driver->Log();
-  c.Driver->WaitUntilReady();
-  ExpectTypicalLine(c.Session);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheNextReleaseShown(c));
   const auto onlyTheNewCache = [&] {
     const json names = c.Driver->Evaluate("caches.keys()");
     return names.size() == 1 && names[0] != before[0] &&
@@ -166,20 +171,7 @@ TEST(ChromiumRelease, ADownloadCutShortIsNotKeptAndTheNextVisitGetsTheRelease) {
   ExpectTypicalLine(c.Session);
 
   c.Driver->Server().Serve({});
-  c.Driver->Page().Navigate(c.Driver->Server().Url("/"));
-  const auto shown = [&] {
-    return WhenAnswered(*c.Driver,
-                        "[document.documentElement.dataset.release ?? '',"
-                        " document.documentElement.dataset.ready ?? '']");
-  };
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return shown() == json({"next", "true"});
-      },
-      30s))
-      << shown() << c.Driver->Log();
-  c.Driver->WaitUntilReady();
-  ExpectTypicalLine(c.Session);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheNextReleaseShown(c));
   EXPECT_EQ(c.Driver->Evaluate(KeptProgramSizes), json({ProgramSize()}));
 }
 
