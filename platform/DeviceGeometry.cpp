@@ -104,3 +104,12 @@ std::int32_t TDeviceGeometry::LogicalSize(std::int32_t Device) const {
   if (Device <= 0) return 0;
   return CoveredEnd(Device - 1);
 }
+
+std::optional<std::int32_t> TDeviceGeometry::WholeCover(std::int32_t Device,
+                                                        std::int32_t Limit) const {
+  for (std::int64_t length = -FloorToInt(-Snapped(Device / FRatio));; ++length) {
+    const double product = Snapped(static_cast<double>(length) * FRatio);
+    if (product >= Limit) return std::nullopt;
+    if (product == std::floor(product)) return Saturated(length);
+  }
+}

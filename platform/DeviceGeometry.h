@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/Types.h"
 
@@ -44,6 +45,10 @@ class TDeviceGeometry {
   TRect LogicalRect(const TRect& Device) const;
   // The logical length that a device length covers.
   std::int32_t LogicalSize(std::int32_t Device) const;
+  // The shortest logical length of at least Device device pixels whose far edge lies exactly on
+  // a device edge, its length times the ratio a whole number, and which is shorter than Limit
+  // device pixels; none where there is no such length.
+  std::optional<std::int32_t> WholeCover(std::int32_t Device, std::int32_t Limit) const;
 
   friend bool operator==(const TDeviceGeometry&, const TDeviceGeometry&) = default;
 

@@ -60,8 +60,6 @@ export async function start(program) {
   const keepRunning = suspends ? new WebAssembly.Suspending(() => new Promise(() => {}))
                                : () => { throw leftRunning; };
 
-  // The device pixels per CSS pixel the program last measured with, which places the canvas.
-  let ratio = 1;
   // The face's colour as the client area shows it, behind the canvas.
   let face = '';
 
@@ -102,23 +100,12 @@ export async function start(program) {
       measure();
     },
     setTitle: (address) => { document.title = text(address); },
-    // The canvas, at the client area's top-left corner, takes at least the device pixels up to
-    // Right and Bottom of it, of ClientWidth by ClientHeight; placed, it is clear. Its CSS size
-    // is a whole number of CSS pixels that is a whole number of device pixels, so that the
-    // browser shows each of its pixels on one device pixel, or else the client area's, which the
-    // browser shows so too.
-    place(right, bottom, clientWidth, clientHeight) {
-      const cover = (device, whole) => {
-        for (let css = Math.ceil(device / ratio - 1e-9); css * ratio < whole; ++css) {
-          const pixels = Math.round(css * ratio);
-          if (Math.abs(css * ratio - pixels) <= pixels * 2 ** -22) return [`${css}px`, pixels];
-        }
-        return ['100%', whole];
-      };
-      const [width, columns] = cover(right, clientWidth);
-      const [height, rows] = cover(bottom, clientHeight);
+    // The canvas, at the client area's top-left corner, of the device pixels and CSS size the
+    // program gives it, the client area's where a CSS length is negative; placed, it is clear.
+    place(columns, rows, cssWidth, cssHeight) {
       [canvas.width, canvas.height] = [columns, rows];
-      Object.assign(canvas.style, { width, height });
+      const length = (css) => (css < 0 ? '100%' : `${css}px`);
+      Object.assign(canvas.style, { width: length(cssWidth), height: length(cssHeight) });
     },
     // The picture is the program's own memory, seen without a copy.
     present(address, pictureLeft, pictureTop, width, height, left, top, right, bottom) {
@@ -182,9 +169,8 @@ export async function start(program) {
   let device = null;
   const measure = () => {
     const area = client.getBoundingClientRect();
-    ratio = devicePixelRatio;
     forward({
-      type: 'measure', devicePixelRatio: ratio, cssWidth: area.width, cssHeight: area.height,
+      type: 'measure', devicePixelRatio, cssWidth: area.width, cssHeight: area.height,
       deviceWidth: device?.inlineSize, deviceHeight: device?.blockSize,
       viewportWidth: root.clientWidth, viewportHeight: root.clientHeight,
     });

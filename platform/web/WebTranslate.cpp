@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/DeviceGeometry.h"
+
 namespace {
 
 // A field as a whole number: what is not a number, or lies beyond what an int holds, is missing.
@@ -151,6 +153,7 @@ int TWebTranslate::Tapped(const TPageRecord& Record) {
 
 void TWebTranslate::Measured(const TPageRecord& Record) {
   const double ratio = Measure(Record["devicePixelRatio"]);
+  FRatio = ReportedRatio(ratio);
   const double width = Measure(Record["cssWidth"]), height = Measure(Record["cssHeight"]);
   // The browser's count of the client area's device pixels where it fits the ratio, as one told
   // before the ratio changed, or under Chromium's device emulation, does not; else the form's

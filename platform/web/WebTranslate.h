@@ -94,6 +94,8 @@ class TWebTranslate {
   void ClickCountMissing() { Deliver(1); }
   // The pointer of the last press, which a capture is taken for.
   int Pointer() const { return FPointer; }
+  // Device pixels per CSS pixel, as the last measure gave them.
+  double Ratio() const { return FRatio; }
 
  private:
   int PointerChanged(const TPageRecord& Record);
@@ -104,4 +106,5 @@ class TWebTranslate {
   TWindowForm& FForm;
   std::optional<TPageRecord> FHeld, FTouch;
   int FPointer = -1;
+  double FRatio = 1;
 };

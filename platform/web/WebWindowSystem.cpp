@@ -11,7 +11,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
+#include "platform/DeviceGeometry.h"
 #include "platform/web/WebTranslate.h"
 
 // What the program asks of the page, whose half is WebPage.mjs: the imports of the module "page".
@@ -25,12 +28,12 @@ extern "C" {
 PAGE_IMPORT("show")
 void PageShow(const double* Record, const char* Fields, const char* Words, int Events);
 PAGE_IMPORT("setTitle") void PageSetTitle(const char* Text);
-// Places the canvas, which shows the picture, at the client area's top-left corner, taking at
-// least its device pixels up to Right and Bottom, of a client area of ClientWidth by ClientHeight
-// device pixels; which clears it.
+// Places the canvas, which shows the picture, at the client area's top-left corner, Columns by
+// Rows device pixels and CssWidth by CssHeight CSS pixels, or, where one is negative, the client
+// area's whole width or height; which clears it.
 PAGE_IMPORT("place")
-void PagePlace(std::int32_t Right, std::int32_t Bottom, std::int32_t ClientWidth,
-               std::int32_t ClientHeight);
+void PagePlace(std::int32_t Columns, std::int32_t Rows, std::int32_t CssWidth,
+               std::int32_t CssHeight);
 // Shows the part Left, Top to Right, Bottom of the client area from the picture at Pixels, which
 // lies Width by Height from PictureLeft, PictureTop.
 PAGE_IMPORT("present")
@@ -111,7 +114,7 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
     if (canvas != FCanvas) {
       FCanvas = canvas;
       FPlaced = true;
-      PagePlace(canvas.Right, canvas.Bottom, FClient.Right, FClient.Bottom);
+      Place(canvas);
       area = Picture.Bounds();
     }
     PagePresent(Picture.Pixels, Picture.Left, Picture.Top, Picture.Width, Picture.Height, area.Left,
@@ -121,6 +124,21 @@ class TWebFormWindow final : public TFormPeer, public TWindowPainter {
     PageFill(Area.Left, Area.Top, Area.Right, Area.Bottom, static_cast<std::uint32_t>(Color));
   }
   bool KeepsPixels() const override { return true; }
+
+  // The canvas takes at least the device pixels of Canvas. Its CSS size is a whole number of CSS
+  // pixels that is a whole number of device pixels, so that the browser shows each of its pixels
+  // on one device pixel; where no such size fits the client area, it is the client area's, which
+  // the browser shows so too.
+  void Place(const TRect& Canvas) {
+    const TDeviceGeometry css(FTranslate.Ratio());
+    const auto cover = [&](std::int32_t Device, std::int32_t Whole) {
+      const std::optional<std::int32_t> length = css.WholeCover(Device, Whole);
+      return length ? std::pair{css.Edge(*length), *length} : std::pair{Whole, -1};
+    };
+    const auto [columns, cssWidth] = cover(Canvas.Right, FClient.Right);
+    const auto [rows, cssHeight] = cover(Canvas.Bottom, FClient.Bottom);
+    PagePlace(columns, rows, cssWidth, cssHeight);
+  }
 
   // A frame is due: what is due is painted.
   static void FrameDue() {

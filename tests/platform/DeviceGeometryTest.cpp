@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -112,6 +113,29 @@ TEST(DeviceGeometry, LogicalAreasCoverTheirDevicePixels) {
     const TRect covered = geometry.DeviceRect(logical);
     EXPECT_EQ(Intersect(covered, device), device) << r.Name();
     EXPECT_LE(covered.Width() - device.Width(), 2 * CeilDiv(r.P, r.Q)) << r.Name();
+  }
+}
+
+// The shortest length of at least a device length whose far edge is a device edge exactly, in
+// whole numbers: L x P a multiple of Q, and L x P / Q below the limit.
+TEST(DeviceGeometry, AWholeCoverIsTheShortestLengthEndingOnADeviceEdge) {
+  for (const TRatio& r : Ratios) {
+    const TDeviceGeometry geometry(r.Value());
+    for (std::int32_t device = 0; device <= 300; device += 7)
+      for (const std::int32_t limit : {device, device + 1, device + 5, 2 * device + 400}) {
+        std::optional<std::int64_t> expected;
+        for (std::int64_t length = CeilDiv(device * r.Q, r.P); length * r.P < limit * r.Q; ++length)
+          if (length * r.P % r.Q == 0) {
+            expected = length;
+            break;
+          }
+        const std::optional<std::int32_t> cover = geometry.WholeCover(device, limit);
+        ASSERT_EQ(cover.has_value(), expected.has_value())
+            << r.Name() << " at " << device << " within " << limit;
+        if (cover) {
+          ASSERT_EQ(*cover, *expected) << r.Name() << " at " << device << " within " << limit;
+        }
+      }
   }
 }
 
