@@ -33,6 +33,15 @@ void ExpectImageOnTheFace(TSession& Session, const TCellSet& Cells, const char* 
                                                    << "the grid on the face";
 }
 
+// Two presses on the image pixel (X, Y), after the typical line: its cell is marked beside it.
+void ExpectACellMarkedBesideTheLine(TSession& Session, int X, int Y) {
+  Session.Click(X, Y, Left);
+  Session.Click(X, Y, Left);
+  TCellSet cells = TypicalLine;
+  cells.insert({X / 10, 49 - Y / 10});
+  EXPECT_TRUE(ShowsPicture(Session, cells, 10s));
+}
+
 }  // namespace
 
 void ExpectMaximizeAndRestoreHold(TSession& Session) {
@@ -49,11 +58,7 @@ void ExpectMaximizeAndRestoreHold(TSession& Session) {
   EXPECT_EQ(driver.ClientArea().Width, before.Width);
   EXPECT_EQ(driver.ClientArea().Height, before.Height);
   ExpectImageOnTheFace(Session, TypicalLine, "restored");
-  Session.Click(5, 5, Left);
-  Session.Click(5, 5, Left);
-  TCellSet cells = TypicalLine;
-  cells.insert({0, 49});
-  EXPECT_TRUE(ShowsPicture(Session, cells, 10s));
+  ExpectACellMarkedBesideTheLine(Session, 5, 5);
 }
 
 void ExpectResizesHold(TSession& Session) {
@@ -101,11 +106,7 @@ void ExpectMoveToRatioHolds(TSession& Session, double Ratio) {
   ASSERT_TRUE(ShowsPicture(Session, TypicalLine, 10s));
   ASSERT_TRUE(driver.MoveToRatio(start)) << "back to " << start;
   ExpectImageOnTheFace(Session, TypicalLine, "back on the first screen");
-  Session.Click(495, 5, Left);
-  Session.Click(495, 5, Left);
-  TCellSet cells = TypicalLine;
-  cells.insert({49, 49});
-  EXPECT_TRUE(ShowsPicture(Session, cells, 10s));
+  ExpectACellMarkedBesideTheLine(Session, 495, 5);
 }
 
 void ExpectLostDisplayEndsWithOneLine(TSession& Session) {

@@ -197,16 +197,15 @@ TScreenRect TXClient::FramedGeometry(Window W) {
           client.Height + frame.Top + frame.Bottom};
 }
 
-void TXClient::RequestSize(Window W, int Width, int Height) {
+void TXClient::MoveResize(Window W, long Flags, long X, long Y, long Width, long Height) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = W;
   event.xclient.message_type = XInternAtom(FDisplay, "_NET_MOVERESIZE_WINDOW", False);
   event.xclient.format = 32;
-  // The window's own gravity, width and height given, position not: the request comes from a
-  // tool, as a pager's or a script's would. (Given north-west gravity and no position, openbox
-  // moves the frame to where the client area was.)
-  event.xclient.data.l[0] = (1L << 10) | (1L << 11) | (2L << 12);
+  event.xclient.data.l[0] = Flags;
+  event.xclient.data.l[1] = X;
+  event.xclient.data.l[2] = Y;
   event.xclient.data.l[3] = Width;
   event.xclient.data.l[4] = Height;
   XSendEvent(FDisplay, DefaultRootWindow(FDisplay), False,
@@ -214,19 +213,16 @@ void TXClient::RequestSize(Window W, int Width, int Height) {
   Sync();
 }
 
+// The window's own gravity, width and height given, position not: the request comes from a
+// tool, as a pager's or a script's would. (Given north-west gravity and no position, openbox
+// moves the frame to where the client area was.)
+void TXClient::RequestSize(Window W, int Width, int Height) {
+  MoveResize(W, (1L << 10) | (1L << 11) | (2L << 12), 0, 0, Width, Height);
+}
+
+// North-west gravity, x and y given, from a tool.
 void TXClient::RequestPlace(Window W, int X, int Y) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = W;
-  event.xclient.message_type = XInternAtom(FDisplay, "_NET_MOVERESIZE_WINDOW", False);
-  event.xclient.format = 32;
-  // North-west gravity, x and y given, from a tool.
-  event.xclient.data.l[0] = 1L | (1L << 8) | (1L << 9) | (2L << 12);
-  event.xclient.data.l[1] = X;
-  event.xclient.data.l[2] = Y;
-  XSendEvent(FDisplay, DefaultRootWindow(FDisplay), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  Sync();
+  MoveResize(W, 1L | (1L << 8) | (1L << 9) | (2L << 12), X, Y, 0, 0);
 }
 
 void TXClient::ChangeState(Window W, bool Add, const char* First, const char* Second) {

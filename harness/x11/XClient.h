@@ -100,5 +100,8 @@ class TXClient {
   void Sync();
 
  private:
+  // Sends the window manager _NET_MOVERESIZE_WINDOW with these flags and values.
+  void MoveResize(Window W, long Flags, long X, long Y, long Width, long Height);
+
   Display* FDisplay;
 };
