@@ -53,6 +53,12 @@ void ExpectTypicalLine(TSession& Session) {
   EXPECT_TRUE(ShowsPicture(Session, TypicalLine, 10s));
 }
 
+// Publishes a new release, "next", whose page says so on its root element.
+void PublishTheNextRelease(TSiteCopy& Copy) {
+  Copy.Replace("index.html", "<html lang=\"en\">", "<html lang=\"en\" data-release=\"next\">");
+  Copy.Publish("next-release");
+}
+
 // A visit shows the release published as "next", and it takes the typical line.
 void ExpectTheNextReleaseShown(TChromiumSession& c) {
   c.Driver->Page().Navigate(c.Driver->Server().Url("/"));
@@ -82,8 +88,7 @@ TEST(ChromiumRelease, TheNextVisitShowsItAndTheOneAfterThatStartsWithNoNetwork) 
   const json before = c.Driver->Evaluate("caches.keys()");
   ASSERT_EQ(before.size(), 1u) << before.dump();
 
-  copy.Replace("index.html", "<html lang=\"en\">", "<html lang=\"en\" data-release=\"next\">");
-  copy.Publish("next-release");
+  PublishTheNextRelease(copy);
 
   // The page the old worker serves loads itself again once the new one has taken over, and
   // what is asked of it meanwhile may find it gone.
@@ -115,8 +120,7 @@ TEST(ChromiumRelease, OneFoundAfterAPressWaitsForTheNextVisit) {
   TSiteCopy copy;
   TChromiumSession c(copy.Path);
   ASSERT_TRUE(WaitForTheWorker(*c.Driver));
-  copy.Replace("index.html", "<html lang=\"en\">", "<html lang=\"en\" data-release=\"next\">");
-  copy.Publish("next-release");
+  PublishTheNextRelease(copy);
 
   // A slow network: the page's check for a newer release is answered only after the press.
   c.Driver->Server().Serve({.Hold = true});
@@ -154,8 +158,7 @@ TEST(ChromiumRelease, ADownloadCutShortIsNotKeptAndTheNextVisitGetsTheRelease) {
   TSiteCopy copy;
   TChromiumSession c(copy.Path);
   ASSERT_TRUE(WaitForTheWorker(*c.Driver));
-  copy.Replace("index.html", "<html lang=\"en\">", "<html lang=\"en\" data-release=\"next\">");
-  copy.Publish("next-release");
+  PublishTheNextRelease(copy);
   c.Driver->Server().Serve({.CutShort = {"rasterline.wasm"}});
 
   Revisit(*c.Driver);
