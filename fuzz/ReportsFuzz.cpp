@@ -157,7 +157,7 @@ class TFuzzWindowSystem final : public TWindowSystem {
     Peer = peer.get();
     return peer;
   }
-  int Run(TWindowForm&) override { return 0; }
+  std::optional<int> Run(TWindowForm&) override { return 0; }
   void EndLoop(int) override {}
   TColor SystemColor(TColor) const override { return static_cast<TColor>(0xD4D0C8); }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,8 @@ TApplication::TApplication() : TComponent(nullptr) {}
 TApplication::~TApplication() { Finish(); }
 
 void TApplication::Finish() {
+  // The forms stay for the events of a loop that goes on after main.
+  if (FHostRunsLoop) return;
   // The forms' windows go before the window system that made them.
   while (!Components().empty()) RemoveComponent(*Components().back());
   FMainForm = nullptr;
@@ -43,8 +46,12 @@ void TApplication::Run() {
   if (!FMainForm) return;
   if (!FWindowSystem) throw std::logic_error("TApplication::Run: no window system is set");
   FMainForm->Show();
-  const int status = FWindowSystem->Run(*FMainForm);
-  FExitCode = FFailed ? EXIT_FAILURE : status;
+  const std::optional<int> status = FWindowSystem->Run(*FMainForm);
+  if (!status) {
+    FHostRunsLoop = true;
+    return;
+  }
+  FExitCode = FFailed ? EXIT_FAILURE : *status;
   // The window system is taken down now, while the libraries under it are still whole, not
   // when static objects are destroyed after main returns.
   Finish();

@@ -48,7 +48,8 @@ class TApplication : public TComponent, public TFormOwner {
 
   TForm* MainForm() const { return FMainForm; }
   // Shows the main form and processes messages until its window is closed, or until handling
-  // what a window reported fails.
+  // what a window reported fails; where the window system's host runs the loop, returns once
+  // the form is shown, and the loop goes on after main.
   void Run();
   // 0 once the main form's window was closed; EXIT_FAILURE once handling failed.
   int ExitCode() const { return FExitCode; }
@@ -62,10 +63,11 @@ class TApplication : public TComponent, public TFormOwner {
   // name, the loop ends and the program's status is a failure. Nothing else is handled after
   // it, so that no event acts on what the failure left half done.
   void HandleException(std::exception_ptr Error) override;
-  // Takes the forms and then the window system down, once. The program does it before main
-  // returns; the application object itself is never destroyed, so that nothing of a window
-  // system is taken down at the process's end, when the libraries under it may be gone, or when
-  // a library ends the process from inside the loop.
+  // Takes the forms and then the window system down, once, unless the window system's host
+  // runs the loop on after main. The program does it before main returns; the application
+  // object itself is never destroyed, so that nothing of a window system is taken down at the
+  // process's end, when the libraries under it may be gone, or when a library ends the process
+  // from inside the loop.
   void Finish();
   bool Failed() const override { return FFailed; }
   // The loop ends when the main form's window is closed.
@@ -81,6 +83,7 @@ class TApplication : public TComponent, public TFormOwner {
   TForm* FMainForm = nullptr;
   int FExitCode = 0;
   bool FFailed = false;
+  bool FHostRunsLoop = false;
   std::string FTitle;
 };
 

@@ -188,8 +188,9 @@ class TWindowSystem {
   virtual void Initialize() = 0;
   virtual std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) = 0;
   // Processes events until the main form's window is closed or EndLoop is called; returns the
-  // exit status.
-  virtual int Run(TWindowForm& MainForm) = 0;
+  // exit status. A window system whose host runs the loop itself, as a browser runs a page's
+  // events, returns nothing at once instead: the loop goes on after main has returned.
+  virtual std::optional<int> Run(TWindowForm& MainForm) = 0;
   // Ends the loop that Run processes, which then returns Status.
   virtual void EndLoop(int Status) = 0;
   // A system colour (clBtnFace, clWindowText) as this window system has it, in RGB.

@@ -330,7 +330,7 @@ class TQtWindowSystem final : public TWindowSystem {
   }
 
   // Qt ignores an exit asked for before its loop runs, as when showing the window failed.
-  int Run(TWindowForm&) override {
+  std::optional<int> Run(TWindowForm&) override {
     if (!FEnded) FEnded = QApplication::exec();
     return *FEnded;
   }

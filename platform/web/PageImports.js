@@ -12,6 +12,5 @@ mergeInto(LibraryManager.library, {
   colors: function () {},
   requestFrame: function () {},
   setTimer: function () {},
-  keepRunning: function () {},
   stop: function () {},
 });

@@ -51,15 +51,6 @@ export async function start(program) {
     }
   };
 
-  // main does not return while the program runs: it leaves its runtime alive for the page's
-  // events, and so ends in the middle. With JavaScript promise integration it is suspended
-  // there for good; without, it throws out of the WebAssembly, which the browser charges a few
-  // milliseconds for the first time.
-  const suspends = typeof globalThis.WebAssembly?.Suspending === 'function';
-  const leftRunning = {};
-  const keepRunning = suspends ? new WebAssembly.Suspending(() => new Promise(() => {}))
-                               : () => { throw leftRunning; };
-
   // The face's colour as the client area shows it, behind the canvas.
   let face = '';
 
@@ -153,7 +144,6 @@ export async function start(program) {
     },
     requestFrame: () => requestAnimationFrame(() => exports.WebFrameDue()),
     setTimer: (milliseconds) => setTimeout(() => exports.WebTimerDue(), milliseconds),
-    keepRunning,
     stop() {
       listening.abort();
       shown = false;
@@ -245,14 +235,9 @@ export async function start(program) {
     memory = exports.memory;
     exports.__wasm_call_ctors();
     performance.mark('rasterline-constructed');
-    const main = suspends ? WebAssembly.promising(exports.main) : exports.main;
-    try {
-      // Suspended, main gives a promise, which fails should main fail before it gets there.
-      const ended = main(0, 0);
-      if (suspends) ended.catch((error) => printErr(String(error)));
-    } catch (error) {
-      if (error !== leftRunning) throw error;
-    }
+    // main returns once the window is shown, and the program lives on in its memory for the
+    // page's events; had it failed, it said why and stopped the page.
+    exports.main(0, 0);
   } catch (error) {
     errors.push(String(error));
   }

@@ -52,8 +52,6 @@ PAGE_IMPORT("colors") void PageColors(std::uint32_t* Colors);
 // Calls WebFrameDue before the browser next shows a frame, and WebTimerDue after a while.
 PAGE_IMPORT("requestFrame") void PageRequestFrame();
 PAGE_IMPORT("setTimer") void PageSetTimer(int Milliseconds);
-// Leaves the program's runtime alive for the page's events; returns to the browser, never here.
-[[noreturn]] PAGE_IMPORT("keepRunning") void PageKeepRunning();
 // Stops forwarding events, and says on the page that the program stopped, with what it printed.
 PAGE_IMPORT("stop") void PageStop();
 }
@@ -214,12 +212,9 @@ class TWebWindowSystem final : public TWindowSystem {
   std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override {
     return std::make_unique<TWebFormWindow>(Form);
   }
-  // The browser runs the page's events and must not be held up: the module stops here, its
-  // runtime kept alive, and every event later runs on the forms as they are. Where the browser
-  // can suspend WebAssembly, the page suspends main here for good; elsewhere it stops by
-  // throwing out of the WebAssembly, which, with WebAssembly's exceptions, runs the destructors
-  // of the frames it leaves: main and TApplication::Run hold none by then.
-  int Run(TWindowForm&) override { PageKeepRunning(); }
+  // The browser runs the page's events and must not be held up: main returns, the program's
+  // memory and forms stay as they are, and every event later runs on them.
+  std::optional<int> Run(TWindowForm&) override { return std::nullopt; }
   // No loop to leave: the page stops forwarding events and says that the program stopped.
   void EndLoop(int) override { PageStop(); }
   TColor SystemColor(TColor Color) const override {

@@ -79,7 +79,7 @@ class TWin32WindowSystem final : public TWindowSystem {
   }
 
   // The form ends the loop when the main form's window goes, as on any other window system.
-  int Run(TWindowForm&) override {
+  std::optional<int> Run(TWindowForm&) override {
     MSG message;
     for (;;) {
       const BOOL got = GetMessageW(&message, nullptr, 0, 0);

@@ -167,25 +167,6 @@ TEST(Loading, WhileTheWebAssemblyIsOnItsWayThePageSaysItIsLoading) {
   EXPECT_EQ(p.Evaluate("document.getElementById('note')"), nullptr);
 }
 
-// A browser that cannot suspend WebAssembly, as Safari cannot, has main leave by a throw from
-// the page's import: the program stays alive all the same, and every shared script shows.
-TEST(WithoutSuspending, ChromiumShowsEverySharedScript) {
-  RASTERLINE_SKIP_WHERE_MISSING();
-  TSiteCopy copy;
-  copy.Replace("rasterline.mjs", R"(typeof globalThis\.WebAssembly\?\.Suspending === 'function')",
-               "false");
-  TChromiumSession c(copy.Path);
-  EXPECT_EQ(c.Driver->Evaluate("typeof WebAssembly.Suspending"), "function")
-      << "this Chromium cannot suspend WebAssembly: the case shows nothing new";
-  bool first = true;
-  for (const TScript& script : ScriptedCases()) {
-    SCOPED_TRACE(script.Name);
-    if (!first) Revisit(*c.Driver);
-    first = false;
-    ExpectScriptShown(c.Session, script);
-  }
-}
-
 // What a screen reader finds: the page's language, the form's caption as its title, a
 // description, and in its main landmark the canvas as an image named for what it is and how it
 // is used; nothing else, the canvas holding no text of its own, since this browser draws.

@@ -268,6 +268,21 @@ TEST_F(FormTest, ClosingTheMainFormsWindowEndsTheLoop) {
   EXPECT_EQ(App.ExitCode(), 0);
 }
 
+// Where the window system's host runs the loop, as a browser does, Run returns at once and the
+// program's end leaves the forms up: the host's later events still reach them and paint.
+TEST_F(FormTest, ALoopTheHostRunsOutlivesRunAndFinish) {
+  System->SetHostRunsLoop();
+  App.Run();
+  App.Finish();
+  ASSERT_EQ(App.MainForm(), Form);
+  Peer->Press(mbLeft, {ssLeft}, 40, 50);
+  EXPECT_EQ(Delivered, (std::vector<TDelivered>{{mbLeft, 24, 34}}));
+  Peer->Expose();
+  EXPECT_EQ(Shown(40, 50), 0xFFFFFFu);
+  EXPECT_EQ(Shown(20, 20), Picture);
+  EXPECT_FALSE(System->Ended());
+}
+
 // An exception from a handler cannot travel into a window system's code: on every window
 // system it is told once, ends the loop with a failure, and nothing more is handled.
 TEST_F(FormTest, AHandlerThatThrowsEndsTheLoopWithAFailure) {

@@ -129,7 +129,12 @@ class TNullWindowSystem final : public TWindowSystem {
   void SetFeatures(const TWindowSystemFeatures& Features) { FFeatures = Features; }
   void Initialize() override {}
   std::unique_ptr<TFormPeer> CreatePeer(TWindowForm& Form) override;
-  int Run(TWindowForm&) override { return FEnded ? *FEnded : 0; }
+  std::optional<int> Run(TWindowForm&) override {
+    if (FHostRunsLoop) return std::nullopt;
+    return FEnded ? *FEnded : 0;
+  }
+  // Its host runs the loop, as a browser does: Run returns at once, with no status.
+  void SetHostRunsLoop() { FHostRunsLoop = true; }
   void EndLoop(int Status) override { FEnded = Status; }
   TColor SystemColor(TColor Color) const override;
   // The system's button face changes, and its windows are told.
@@ -150,6 +155,7 @@ class TNullWindowSystem final : public TWindowSystem {
   TRect FFrame;
   TNullFormPeer* FPeer = nullptr;
   std::optional<int> FEnded;
+  bool FHostRunsLoop = false;
   TColor FButtonFace = ButtonFace;
 };
 
