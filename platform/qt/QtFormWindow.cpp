@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTransform>
 #include <QWindow>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -49,13 +50,17 @@ class TQtPainter final : public TWindowPainter {
     FRatio = transform.m11();
     const QPaintEngine* engine = FPainter.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image || transform.type() > QTransform::TxScale)
+    // Written directly only where the widget's origin lies on a pixel of the image, as a
+    // window's own does: the offset is then the image's, and nothing here rounds it.
+    const qreal dx = transform.dx(), dy = transform.dy();
+    if (!device || device->devType() != QInternal::Image ||
+        transform.type() > QTransform::TxScale || dx != std::trunc(dx) || dy != std::trunc(dy))
       return;
     const auto* image = static_cast<const QImage*>(device);
     // The image's own memory, so that nothing is copied and the window shows what is written.
     FImage = QImage(const_cast<uchar*>(image->constBits()), image->width(), image->height(),
                     image->bytesPerLine(), image->format());
-    FOffset = QPoint(qRound(transform.dx()), qRound(transform.dy()));
+    FOffset = QPoint(static_cast<int>(dx), static_cast<int>(dy));
     FDirect.emplace(&FImage);
     FDirect->setCompositionMode(QPainter::CompositionMode_Source);
   }
